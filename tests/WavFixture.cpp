@@ -140,3 +140,13 @@ std::unique_ptr<SRFile> openRecording (const juce::File& file, std::string* prin
 
     return opened;
 }
+
+float fixtureNoise (int channel, juce::int64 frame)
+{
+    constexpr uint64_t multiplier = 6364136223846793005u, increment = 1442695040888963407u;
+    auto x = (uint64_t) frame * multiplier + (uint64_t) (channel + 1) * increment;
+    x ^= x >> 29;
+    x *= uint64_t { 0xbf58476d1ce4e5b9u };
+    x ^= x >> 32;
+    return (float) (x & 0xffff) / 65536.0f - 0.5f;
+}

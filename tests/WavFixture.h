@@ -61,3 +61,6 @@ class SRFile;
 /** Opens a recording with its diagnostic print to standard output captured (and handed back
     through `printed` when given), so that test output stays readable. */
 std::unique_ptr<SRFile> openRecording (const juce::File& file, std::string* printed = nullptr);
+
+/** Deterministic noise in [-0.5, 0.5): different in every channel and frame. */
+float fixtureNoise (int channel, juce::int64 frame);

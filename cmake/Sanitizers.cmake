@@ -1,0 +1,16 @@
+# Sanitizer builds, for the whole program including the JUCE module code (ThreadSanitizer needs
+# every piece of code that touches shared memory instrumented). Use a build folder of their own.
+option(SONARIUM_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(SONARIUM_TSAN "Build with ThreadSanitizer" OFF)
+
+if(SONARIUM_ASAN AND SONARIUM_TSAN)
+    message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined: use two build folders")
+endif()
+
+if(SONARIUM_ASAN)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(SONARIUM_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
