@@ -4,8 +4,10 @@
 //
 //     build/bench/decoder-bench [--benchmark_filter=Binaural]
 
+#include "BlockDecoder.h"
 #include "DecoderKernels.h"
 #include "DirectFormKernels.h"
+#include "SRFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -185,6 +187,64 @@ void surround (benchmark::State& state)
 const char* const binauralDirectFormName = "Binaural/directForm";
 const char* const binauralFullLengthName = "Binaural/partitioned/fullLength";
 
+//==============================================================================
+// Whole blocks through the block decoder, as playback renders them: conversion, correction filter,
+// rotation (with a ramp running every other block) and the output mode.
+
+void outputMode (benchmark::State& state, int mode, int format, bool eq)
+{
+    loadDecoderTablesForRate (48000.0);
+    RecordingInfo recording;
+    recording.format = format;
+    recording.micPosition = MicPosition::upright;
+    recording.sampleRate = 48000.0;
+
+    InputBlock input;
+    OutputBlock output {};
+    benchmark::IterationCount i = 0;
+
+    for (auto _ : state)
+    {
+        if (i % 2 == 0)
+            startRotationRamp (rotationMatrixFor ((double) (i % 90), 0, 30), recording.sampleRate);
+
+        input = noise[i++];
+        benchmark::DoNotOptimize (decodeRecordingBlock (recording, input.data(), output.data(), eq, mode));
+        benchmark::ClobberMemory();
+    }
+
+    countFrames (state);
+}
+
+void registerOutputModeBenchmarks()
+{
+    benchmark::RegisterBenchmark ("OutputMode/stereo",
+                                  outputMode,
+                                  (int) OutputMode::stereo,
+                                  (int) SourceFormat::fuMa,
+                                  false);
+    benchmark::RegisterBenchmark ("OutputMode/binaural",
+                                  outputMode,
+                                  (int) OutputMode::binaural,
+                                  (int) SourceFormat::fuMa,
+                                  false);
+    benchmark::RegisterBenchmark ("OutputMode/surround",
+                                  outputMode,
+                                  (int) OutputMode::surround,
+                                  (int) SourceFormat::fuMa,
+                                  false);
+    benchmark::RegisterBenchmark ("OutputMode/customStereo",
+                                  outputMode,
+                                  (int) OutputMode::customStereo,
+                                  (int) SourceFormat::fuMa,
+                                  false);
+    benchmark::RegisterBenchmark ("OutputMode/binaural/aFormatWithCorrection",
+                                  outputMode,
+                                  (int) OutputMode::binaural,
+                                  (int) SourceFormat::ambisonicsA,
+                                  true);
+}
+
 void registerKernelBenchmarks()
 {
     benchmark::RegisterBenchmark ("AFormatToBFormat/separate", aFormatToBFormat, false);
@@ -241,6 +301,7 @@ private:
 int main (int argc, char** argv)
 {
     registerKernelBenchmarks();
+    registerOutputModeBenchmarks();
 
     benchmark::Initialize (&argc, argv);
 

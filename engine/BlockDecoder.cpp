@@ -121,6 +121,12 @@ void prepareDecoderForDevice (double deviceSampleRate)
     loadDecoderTablesForRate (deviceSampleRate);
 }
 
+void prepareDecoderAndPlayer (juce::AudioSource& player, int samplesPerBlockExpected, double deviceSampleRate)
+{
+    prepareDecoderForDevice (deviceSampleRate);
+    player.prepareToPlay (samplesPerBlockExpected, deviceSampleRate);
+}
+
 void renderDeviceBlock (juce::AudioSource& player, const juce::AudioSourceChannelInfo& request)
 {
     const ScopedDeviceRender render;

@@ -20,9 +20,13 @@ int decodeRecordingBlock (const RecordingInfo& recording,
                           bool eqEnabled,
                           int outputMode) noexcept;
 
-/** The main component's prepareToPlay, before the player's: installs the coefficient set of the
-    device's rate, which clears every filter memory; the ramps keep their values. [message thread] */
+/** Installs the coefficient set of the device's rate, which clears every filter memory; the ramps
+    keep their values. [message thread, before the device's first callback] */
 void prepareDecoderForDevice (double deviceSampleRate);
+
+/** The main component's prepareToPlay: the decoder's coefficient set for the device's rate, then
+    the player prepared for the same block size and rate. [message thread] */
+void prepareDecoderAndPlayer (juce::AudioSource& player, int samplesPerBlockExpected, double deviceSampleRate);
 
 /** The main component's device callback: the player renders while audioEnabled is set, otherwise
     the requested region is cleared. Never waits. [audio thread] */
