@@ -69,11 +69,7 @@ void renderMicrophones (const float* input, float* output, Ramp<4>& left, Ramp<4
 }
 } // namespace
 
-int decodeRecordingBlock (const RecordingInfo& recording,
-                          float* input,
-                          float* output,
-                          bool eqEnabled,
-                          int outputMode) noexcept
+bool prepareBlock (const RecordingInfo& recording, float* input, bool eqEnabled, int outputMode) noexcept
 {
     switch (recording.format)
     {
@@ -86,7 +82,7 @@ int decodeRecordingBlock (const RecordingInfo& recording,
             convertAFormatToBFormat (input, input, recording.micPosition);
             break;
         default:
-            return 0;
+            return false;
     }
 
     applySpatialEq (input, input, eqEnabled);
@@ -96,6 +92,13 @@ int decodeRecordingBlock (const RecordingInfo& recording,
 
     if (outputMode != OutputMode::customStereo)
         rotate (input, ramps.rotationRamp);
+
+    return true;
+}
+
+int renderPreparedBlock (const float* input, float* output, int outputMode) noexcept
+{
+    auto& ramps = decoderRamps();
 
     switch (outputMode)
     {
@@ -114,6 +117,18 @@ int decodeRecordingBlock (const RecordingInfo& recording,
         default:
             return 0;
     }
+}
+
+int decodeRecordingBlock (const RecordingInfo& recording,
+                          float* input,
+                          float* output,
+                          bool eqEnabled,
+                          int outputMode) noexcept
+{
+    if (! prepareBlock (recording, input, eqEnabled, outputMode))
+        return 0;
+
+    return renderPreparedBlock (input, output, outputMode);
 }
 
 void prepareDecoderForDevice (double deviceSampleRate)

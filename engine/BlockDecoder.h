@@ -24,6 +24,15 @@ int decodeRecordingBlock (const RecordingInfo& recording,
     keep their values. [message thread, before the device's first callback] */
 void prepareDecoderForDevice (double deviceSampleRate);
 
+/** The first steps of decodeRecordingBlock: the conversion to FuMa in place, the correction filter
+    and, except in the custom-microphone mode, the rotation. False, with nothing advanced, for a
+    recording that is not FuMa, AmbiX or A-format. */
+bool prepareBlock (const RecordingInfo& recording, float* input, bool eqEnabled, int outputMode) noexcept;
+
+/** The last step of decodeRecordingBlock: renders a prepared block in the output mode; returns the
+    channels written. */
+int renderPreparedBlock (const float* input, float* output, int outputMode) noexcept;
+
 /** The main component's prepareToPlay: the decoder's coefficient set for the device's rate, then
     the player prepared for the same block size and rate. [message thread] */
 void prepareDecoderAndPlayer (juce::AudioSource& player, int samplesPerBlockExpected, double deviceSampleRate);

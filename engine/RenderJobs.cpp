@@ -2,115 +2,15 @@
 
 #include "BlockDecoder.h"
 #include "DecoderKernels.h"
-#include "WavChunks.h"
+#include "JobPipeline.h"
+#include "ParallelBinaural.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <cstring>
+#include <vector>
 
 namespace
 {
 constexpr int blockFrames = decodeBlockSize;
-constexpr int streamBufferBytes = 32768;
-
-static_assert (jobChunkFrames % blockFrames == 0, "jobs render whole blocks");
-
-/** Installs the coefficient set of a recording's rate for one job and puts back the set that was
-    installed before on every exit, so that playback continues with the device's set. */
-class ScopedDecoderTables
-{
-public:
-    explicit ScopedDecoderTables (double recordingSampleRate)
-        : previous (installedDecoderTables())
-    {
-        loadDecoderTablesForRate (recordingSampleRate);
-    }
-
-    ~ScopedDecoderTables() { reinstallDecoderTables (previous); }
-
-private:
-    InstalledDecoderTables previous;
-};
-
-/** A WAV file being written beside its destination; nothing reaches the destination unless
-    finish() succeeds. */
-class PendingWavFile
-{
-public:
-    explicit PendingWavFile (const juce::File& destinationFile)
-        : destination (destinationFile)
-        , temporary (destinationFile, juce::TemporaryFile::useHiddenFile)
-    {
-    }
-
-    /** Creates the writer; on failure says what failed. */
-    juce::String open (double sampleRate,
-                       const juce::AudioChannelSet& layout,
-                       int bitsPerSample,
-                       const juce::StringPairArray& metadata)
-    {
-        if (! destination.getParentDirectory().isDirectory())
-            return "The folder " + destination.getParentDirectory().getFullPathName() + " does not exist.";
-
-        auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), streamBufferBytes);
-
-        if (! output->openedOk())
-            return "Unable to write to " + destination.getParentDirectory().getFullPathName() + ": "
-                   + output->getStatus().getErrorMessage();
-
-        stream = output.get();
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (output.get(), sampleRate, layout, bitsPerSample, metadata, 0));
-
-        if (writer == nullptr)
-        {
-            stream = nullptr;
-            return "A WAV file of " + juce::String (bitsPerSample) + "-bit audio cannot be written.";
-        }
-
-        output.release(); // the writer owns it
-        ixmlHexDump = metadata.getValue (WavChunks::iXMLKey, {});
-        return {};
-    }
-
-    bool write (const juce::AudioBuffer<float>& buffer, int numFrames)
-    {
-        return writer->writeFromAudioSampleBuffer (buffer, 0, numFrames) && ! stream->getStatus().failed();
-    }
-
-    /** Completes the file and moves it into place. */
-    juce::String finish()
-    {
-        writer->flush();
-        const bool streamFailed = stream->getStatus().failed();
-        writer.reset();
-        stream = nullptr;
-
-        if (streamFailed)
-            return "Writing " + destination.getFileName() + " failed.";
-
-        if (ixmlHexDump.isNotEmpty())
-        {
-            juce::MemoryBlock ixml;
-            ixml.loadFromHexString (ixmlHexDump);
-
-            if (! WavChunks::appendChunk (temporary.getFile(), WavChunks::iXMLKey, ixml))
-                return "Writing " + destination.getFileName() + " failed.";
-        }
-
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return "Unable to replace " + destination.getFullPathName() + ".";
-
-        return {};
-    }
-
-    juce::String writeFailed() const { return "Writing " + destination.getFileName() + " failed."; }
-
-private:
-    juce::File destination;
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* stream = nullptr; // owned by the writer
-    juce::String ixmlHexDump;
-};
 
 int outputModeForExport (int formatCode)
 {
@@ -190,37 +90,84 @@ JobOutcome renderExport (const SRFile& recording,
     if (error.isNotEmpty())
         return JobOutcome::failed (error);
 
-    juce::AudioBuffer<float> readBuffer ((int) reader.numChannels, jobChunkFrames);
-    juce::AudioBuffer<float> writeBuffer (outputChannels, jobChunkFrames);
     float inputBlock[blockFrames * SRFile::inputChannels] = {};
     float outputBlock[blockFrames * SRFile::outputSlots] = {};
     const int mode = outputModeForExport (formatCode);
 
-    for (uint64_t done = 0; done < totalFrames; done += (uint64_t) jobChunkFrames)
-    {
-        const auto frames = (int) std::min<uint64_t> ((uint64_t) jobChunkFrames, totalFrames - done);
-        readBuffer.clear();
-        reader.read (&readBuffer, 0, frames, (juce::int64) (start + done), true, true);
+    // Binaural, by far the costliest rendering, runs on several threads (see the renderer).
+    constexpr int chunkBlocks = jobChunkFrames / blockFrames;
+    constexpr int history = ParallelBinauralRenderer::historyBlocks;
+    constexpr auto inputFloats = (size_t) (blockFrames * SRFile::inputChannels);
+    std::unique_ptr<ParallelBinauralRenderer> binaural;
+    std::vector<float> preparedBlocks, renderedBlocks;
 
+    if (ambisonics && mode == OutputMode::binaural)
+    {
+        binaural = std::make_unique<ParallelBinauralRenderer> (rate);
+        preparedBlocks.assign ((size_t) (history + chunkBlocks) * inputFloats, 0.0f);
+        renderedBlocks.assign ((size_t) chunkBlocks * blockFrames * SRFile::outputSlots, 0.0f);
+    }
+
+    const auto renderChunk = [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
+    {
         if (! ambisonics)
         {
-            if (! file.write (readBuffer, frames))
-                return JobOutcome::failed (file.writeFailed());
+            for (int c = 0; c < written.getNumChannels(); ++c)
+                written.copyFrom (c, 0, read, c, 0, frames);
 
-            continue;
+            return;
         }
 
-        for (int first = 0; first < frames; first += blockFrames)
+        if (binaural == nullptr)
         {
-            interleave (readBuffer, first, inputBlock);
-            // Our own blocks: the recording's keep frames that wait for the device.
-            decodeRecordingBlock (recording.info, inputBlock, outputBlock, eqEnabled, mode);
-            deinterleave (outputBlock, SRFile::outputSlots, writeBuffer, first);
+            for (int first = 0; first < frames; first += blockFrames)
+            {
+                // Our own blocks: the recording's keep frames that wait for the device.
+                interleave (read, first, inputBlock);
+                decodeRecordingBlock (recording.info, inputBlock, outputBlock, eqEnabled, mode);
+                deinterleave (outputBlock, SRFile::outputSlots, written, first);
+            }
+
+            return;
         }
 
-        if (! file.write (writeBuffer, frames))
-            return JobOutcome::failed (file.writeFailed());
-    }
+        const int blocks = frames / blockFrames;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto* block = preparedBlocks.data() + (size_t) (history + b) * inputFloats;
+            interleave (read, b * blockFrames, block);
+            prepareBlock (recording.info, block, eqEnabled, mode);
+        }
+
+        binaural->render (preparedBlocks.data(), blocks, renderedBlocks.data());
+
+        for (int b = 0; b < blocks; ++b)
+            deinterleave (renderedBlocks.data() + (size_t) b * blockFrames * SRFile::outputSlots,
+                          SRFile::outputSlots,
+                          written,
+                          b * blockFrames);
+
+        // The last blocks of this chunk come before the next one. Only the last chunk is shorter.
+        if (blocks >= history)
+            std::memmove (preparedBlocks.data(),
+                          preparedBlocks.data() + (size_t) blocks * inputFloats,
+                          (size_t) history * inputFloats * sizeof (float));
+    };
+
+    ChunkPipeline pipeline ((int) reader.numChannels, outputChannels);
+    const bool complete = pipeline.run (
+        totalFrames,
+        [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
+        {
+            into.clear();
+            reader.read (&into, 0, frames, (juce::int64) (start + first), true, true);
+        },
+        renderChunk,
+        [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
+
+    if (! complete)
+        return JobOutcome::failed (file.writeFailed());
 
     const auto finished = file.finish();
     return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);
@@ -377,27 +324,31 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
     if (error.isNotEmpty())
         return JobOutcome::failed (error);
 
-    juce::AudioBuffer<float> buffer (SRFile::inputChannels, jobChunkFrames);
     float inputBlock[blockFrames * SRFile::inputChannels] = {};
     float outputBlock[blockFrames * SRFile::inputChannels] = {};
 
-    for (uint64_t done = 0; done < totalFrames; done += (uint64_t) jobChunkFrames)
-    {
-        const auto frames = (int) std::min<uint64_t> ((uint64_t) jobChunkFrames, totalFrames - done);
-        buffer.clear();
-        reader.read (&buffer, 0, frames, (juce::int64) done, true, true);
-
-        for (int first = 0; first < frames; first += blockFrames)
+    ChunkPipeline pipeline (SRFile::inputChannels, SRFile::inputChannels);
+    const bool complete = pipeline.run (
+        totalFrames,
+        [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
         {
-            interleave (buffer, first, inputBlock);
-            convertBlock (*conversion, inputBlock, outputBlock, recording.info.micPosition);
-            applySpatialEq (outputBlock, outputBlock, eqEnabled);
-            deinterleave (outputBlock, SRFile::inputChannels, buffer, first);
-        }
+            into.clear();
+            reader.read (&into, 0, frames, (juce::int64) first, true, true);
+        },
+        [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
+        {
+            for (int first = 0; first < frames; first += blockFrames)
+            {
+                interleave (read, first, inputBlock);
+                convertBlock (*conversion, inputBlock, outputBlock, recording.info.micPosition);
+                applySpatialEq (outputBlock, outputBlock, eqEnabled);
+                deinterleave (outputBlock, SRFile::inputChannels, written, first);
+            }
+        },
+        [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
 
-        if (! file.write (buffer, frames))
-            return JobOutcome::failed (file.writeFailed());
-    }
+    if (! complete)
+        return JobOutcome::failed (file.writeFailed());
 
     const auto finished = file.finish();
     return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobPipeline.h"
 #include "SRFile.h"
 
 #include <juce_core/juce_core.h>
@@ -40,10 +41,6 @@ public:
     /** The folder the export proposes: the library folder setting. */
     virtual juce::File defaultExportFolder() = 0;
 };
-
-/** Frames read, rendered and written at a time by the export and the conversion: large sequential
-    reads and writes, while the rendering itself runs in 64-frame blocks. */
-inline constexpr int jobChunkFrames = 64 * 256;
 
 /** Renders the range [startSeconds, endSeconds) of a recording into a new WAV file, as playback
     renders it for the export format code (3 binaural, 4 stereo, 5 5.1, 6 custom stereo), with the

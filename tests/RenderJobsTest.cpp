@@ -244,6 +244,63 @@ TEST_F (ExportTest, RendersTheSameSamplesAsPlayback)
             ASSERT_NEAR (exported.getSample (c, f), played.getSample (c, f), quantum24) << c << " " << f;
 }
 
+TEST_F (ExportTest, BinauralExportEqualsTheBlockLoop)
+{
+    // Longer than several of the export's chunks, with the correction filter and a turning field;
+    // quiet enough that the 32-bit file does not clip.
+    const juce::int64 frames = 3 * jobChunkFrames + 1000;
+    auto fixture = recordingFixture (4, 44100, frames, "Rec Mode=Ambisonics A;Mic Position=Endfire;");
+    fixture.bitsPerSample = 32;
+    fixture.signal = [] (int channel, juce::int64 frame) { return 0.1f * fixtureNoise (channel, frame); };
+    const auto file = fixture.writeTo (folder.file ("long.wav"));
+    ASSERT_TRUE (player.loadFile (file));
+
+    const auto startRamp = []
+    {
+        startRotationRamp (rotationMatrixFor (0, 0, 0), 0.0); // reached with the next block
+        float in[256] = {}, out[384];
+        RecordingInfo fuma;
+        fuma.format = SourceFormat::fuMa;
+        decodeRecordingBlock (fuma, in, out, false, OutputMode::stereo);
+        startRotationRamp (rotationMatrixFor (5, 10, 80), 44100.0);
+    };
+
+    startRamp();
+    ASSERT_EQ (player.exportRangeTo (folder.file ("long_Binaural.wav"), SourceFormat::binaural, true).kind,
+               JobOutcome::Kind::written);
+    const auto exported = readAllSamples (folder.file ("long_Binaural.wav"));
+
+    // The block loop: every block in turn through the process-wide kernels, from the memories that
+    // installing the recording's set clears, with the same ramp.
+    startRamp();
+    loadDecoderTablesForRate (44100.0);
+    const auto capsules = readAllSamples (file);
+    const auto recording = openRecording (file);
+    float in[256], out[384];
+    ASSERT_EQ (exported.getNumSamples(), (int) (frames + 63) / 64 * 64);
+
+    // A 32-bit file stores whole steps of 2^-31.
+    constexpr float fileStep = 1.0f / 2147483648.0f;
+
+    for (int first = 0; first < exported.getNumSamples(); first += 64)
+    {
+        for (int f = 0; f < 64; ++f)
+            for (int c = 0; c < 4; ++c)
+                in[4 * f + c] = first + f < frames ? capsules.getSample (c, first + f) : 0.0f;
+
+        ASSERT_EQ (decodeRecordingBlock (recording->info, in, out, true, OutputMode::binaural), 2);
+
+        for (int f = 0; f < 64; ++f)
+            for (int ear = 0; ear < 2; ++ear)
+                ASSERT_NEAR (exported.getSample (ear, first + f),
+                             out[6 * f + ear],
+                             fileStep + 1e-7f * std::abs (out[6 * f + ear]))
+                    << "frame " << first + f;
+    }
+
+    prepareDecoderForDevice (48000.0);
+}
+
 TEST_F (ExportTest, DialogHalf)
 {
     const auto file = recordingFixture (4, 48000, 4800, "Rec Mode=FuMa;").writeTo (folder.file ("take7.WAV"));
