@@ -2,12 +2,20 @@
 # every piece of code that touches shared memory instrumented). Use a build folder of their own.
 option(SONARIUM_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(SONARIUM_TSAN "Build with ThreadSanitizer" OFF)
+option(SONARIUM_FUZZ "Build the libFuzzer targets, with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" OFF)
 
 if(SONARIUM_ASAN AND SONARIUM_TSAN)
     message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined: use two build folders")
 endif()
 
-if(SONARIUM_ASAN)
+if(SONARIUM_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang's libFuzzer: configure with CXX=clang++")
+    endif()
+
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(SONARIUM_ASAN)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 elseif(SONARIUM_TSAN)

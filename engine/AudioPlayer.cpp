@@ -59,6 +59,7 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
         return;
 
     auto& file = *currentFile;
+    const juce::SpinLock::ScopedLockType position (positionLock);
 
     if ((double) transport.getNextReadPosition() >= trimEnd.load() * deviceSampleRate)
     {
@@ -277,8 +278,8 @@ void AudioPlayer::setTrimStart (double seconds)
 
     trimStart.store (seconds);
 
-    if (seconds > transport.getCurrentPosition())
-        setPosition (seconds);
+    if (seconds > transportSeconds())
+        moveTransportTo (seconds);
 }
 
 double AudioPlayer::getTrimStart()
@@ -293,8 +294,8 @@ void AudioPlayer::setTrimEnd (double seconds)
 
     trimEnd.store (seconds);
 
-    if (transport.getCurrentPosition() > seconds)
-        setPosition (seconds);
+    if (transportSeconds() > seconds)
+        moveTransportTo (seconds);
 }
 
 double AudioPlayer::getTrimEnd()
@@ -304,11 +305,23 @@ double AudioPlayer::getTrimEnd()
 
 double AudioPlayer::getCurrentPosition()
 {
-    return juce::jmin (transport.getCurrentPosition(), getLengthInSeconds());
+    return juce::jmin (transportSeconds(), getLengthInSeconds());
 }
 
 void AudioPlayer::setPosition (double seconds)
 {
+    moveTransportTo (seconds);
+}
+
+double AudioPlayer::transportSeconds()
+{
+    const juce::SpinLock::ScopedLockType position (positionLock);
+    return transport.getCurrentPosition();
+}
+
+void AudioPlayer::moveTransportTo (double seconds)
+{
+    const juce::SpinLock::ScopedLockType position (positionLock);
     transport.setPosition (seconds);
 }
 

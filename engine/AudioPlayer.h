@@ -82,6 +82,7 @@ public:
 
 private:
     void releaseCurrentFile();
+    void moveTransportTo (double seconds); // [message thread]
     void deliverPendingFrames (const juce::AudioSourceChannelInfo& request, int& delivered);
 
     juce::AudioFormatManager formatManager;
@@ -101,6 +102,14 @@ private:
 
     /** Held by the device callback for its whole run and by loadFile while it swaps recordings. */
     juce::CriticalSection callbackLock;
+
+    /** The transport's read position is a plain field of JUCE's reader source: the device callback
+        holds this while it reads and moves it, the message thread for each look at or move of it.
+        The message thread's turns are a few instructions long, so the callback never waits long
+        (and never for a file being opened, as it could with callbackLock). Taken after callbackLock. */
+    juce::SpinLock positionLock;
+
+    double transportSeconds(); // [message thread]
 
     ExportDialogs* exportDialogs = nullptr;
 

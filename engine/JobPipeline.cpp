@@ -176,7 +176,7 @@ bool ChunkPipeline::run (uint64_t totalFrames, const Reader& read, const Rendere
 
         // The other read buffer was rendered in the last round: it takes the next chunk.
         if (chunk + 1 < chunks)
-            reader.post ([&, chunk]
+            reader.post ([&, slot, chunk]
                          { read (readBuffers[1 - slot], (chunk + 1) * jobChunkFrames, framesOf (chunk + 1)); });
 
         // This write buffer was written two rounds ago, and that write has been waited for.

@@ -168,7 +168,13 @@ TEST_P (DamagedFileTest, OpensRefusedOrReadable)
     TemporaryFolder folder;
     const auto file = folder.file ("damaged.wav");
     const auto bytes = GetParam().make (folder);
-    ASSERT_TRUE (juce::FileOutputStream (file).write (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (file.create());
+
+    if (bytes.getSize() > 0)
+    {
+        ASSERT_TRUE (juce::FileOutputStream (file).write (bytes.getData(), bytes.getSize()));
+    }
+
     ASSERT_EQ (file.getSize(), (juce::int64) bytes.getSize());
 
     const auto recording = openRecording (file);

@@ -371,7 +371,8 @@ TEST_F (ExportTest, BitDepthWithoutAWriterIsReported)
     }();
 
     const auto* raw = static_cast<const char*> (bytes.getData());
-    const auto fmt = (size_t) (std::search (raw, raw + bytes.getSize(), "fmt ", "fmt " + 4) - raw);
+    const char fmtId[] = "fmt ";
+    const auto fmt = (size_t) (std::search (raw, raw + bytes.getSize(), fmtId, fmtId + 4) - raw);
     static_cast<char*> (bytes.getData())[fmt + 8 + 14] = 12;
     folder.file ("deep.wav").replaceWithData (bytes.getData(), bytes.getSize());
 
