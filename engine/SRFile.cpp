@@ -103,6 +103,9 @@ namespace
 {
 constexpr const char* codingHistoryKey = "bwav coding history";
 
+/** The most channels a WAV header can describe without JUCE reading the count as negative. */
+constexpr unsigned int maxChannelCount = 32767;
+
 /** The recorder writes both B-format orders into one file and marks in iXML which one comes first:
     the flag is set when the chunk names no channel index, or when the first one is 3. */
 bool firstOfDualFormat (const juce::StringPairArray& metadata)
@@ -141,6 +144,16 @@ SRFile::SRFile (const juce::File& file)
 
     juce::WavAudioFormat wav;
     reader = wav.createReaderFor (stream, false);
+
+    // The header stores the channel count in 16 bits, which JUCE's reader sign-extends: a count of
+    // 32768 or more arrives as a huge unsigned value that its own reading code then indexes with
+    // as a negative int. No recording has that many channels; the file is damaged.
+    if (reader != nullptr && reader->numChannels > maxChannelCount)
+    {
+        reader->input = nullptr; // the stream stays ours, as for any refused file
+        delete reader;
+        reader = nullptr;
+    }
 
     if (reader == nullptr)
         return;

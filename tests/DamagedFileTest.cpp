@@ -138,6 +138,14 @@ const DamagedCase damagedCases[] = {
           static_cast<char*> (bytes.getData())[chunkOffset (bytes, "fmt ") + 11] = 0;
           return bytes;
       } },
+    { "channelCountOf32768OrMore", // JUCE reads it sign-extended, as a negative count
+      [] (const TemporaryFolder& f)
+      {
+          auto bytes = validRecording (f);
+          static_cast<char*> (bytes.getData())[chunkOffset (bytes, "fmt ") + 10] = 0x04;
+          static_cast<char*> (bytes.getData())[chunkOffset (bytes, "fmt ") + 11] = (char) 0xff;
+          return bytes;
+      } },
     { "sixtyFourBitSamples",
       [] (const TemporaryFolder& f)
       {
