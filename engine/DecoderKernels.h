@@ -102,12 +102,15 @@ struct KernelState
     static constexpr int binauralPartitionCount = binauralTapCount / decodeBlockSize;
     static constexpr int binauralFftSize = 2 * decodeBlockSize;
     static constexpr int binauralSpectrumBins = binauralFftSize / 2 + 1;
+    static constexpr int binauralSpectrumStride = 72; // bins padded to whole 32-byte rows
 
-    /** The non-redundant half of the spectrum of a real signal of binauralFftSize samples. */
+    /** The non-redundant half of the spectrum of a real signal of binauralFftSize samples, bins
+        0 .. binauralSpectrumBins - 1; the padding bins after them stay zero, so that the kernel can
+        run over whole vectors. */
     struct HalfSpectrum
     {
-        float re[binauralSpectrumBins] {};
-        float im[binauralSpectrumBins] {};
+        alignas (32) float re[binauralSpectrumStride] {};
+        alignas (32) float im[binauralSpectrumStride] {};
     };
 
     int decoderRateIndex = 0; // 0..3, recorded by the last load
@@ -133,7 +136,8 @@ struct KernelState
         // Partitions from this one on are zero in all four filters and are skipped.
         int activePartitions = 0;
 
-        float previousInput[4][decodeBlockSize] {};
+        // The last two input blocks by channel, the newest in slot newestInput % 2.
+        alignas (32) float recentInputs[2][4][decodeBlockSize] {};
 
         // Ring of the window spectra (scaled by 2), newestInput the latest; partition p meets the
         // window taken p blocks ago.
