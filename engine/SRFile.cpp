@@ -3,6 +3,7 @@
 #include "WavChunks.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -123,6 +124,24 @@ bool firstOfDualFormat (const juce::StringPairArray& metadata)
     return ixml[tagStart + tag.length()] == '3';
 }
 
+/** JUCE's reader takes metadata texts from the file as UTF-8 without checking them, and its string
+    functions step past the end of a text whose last character is cut short. Every value that is
+    not valid UTF-8 is replaced by its bytes read as Latin-1 before anything looks at it. */
+void makeTextsValid (juce::StringPairArray& metadata)
+{
+    const auto keys = metadata.getAllKeys();
+    const auto values = metadata.getAllValues();
+
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const auto* raw = values[i].getCharPointer().getAddress();
+        const auto bytes = (int) std::strlen (raw);
+
+        if (! juce::CharPointer_UTF8::isValidString (raw, bytes))
+            metadata.set (keys[i], RecorderText::bytesToText (juce::MemoryBlock (raw, (size_t) bytes)));
+    }
+}
+
 /** Makes the recording's iXML chunk available under "iXML", as older JUCE readers did. */
 void addIXMLChunk (const juce::File& file, juce::StringPairArray& metadata)
 {
@@ -158,6 +177,7 @@ SRFile::SRFile (const juce::File& file)
     if (reader == nullptr)
         return;
 
+    makeTextsValid (reader->metadataValues);
     addIXMLChunk (file, reader->metadataValues);
     info.path = file.getFullPathName();
     readMetadata();

@@ -130,6 +130,13 @@ const DamagedCase damagedCases[] = {
       [] (const TemporaryFolder& f) {
           return validRecording (f, std::string ("\xc3\x28<BWFXML>\xff\xfe\xfd<CHANNEL_INDEX>1</CHANNEL_INDEX>\x80"));
       } },
+    { "descriptionEndsInCutCharacter", // the lead byte of a three-byte character, then the end of the text
+      [] (const TemporaryFolder& f)
+      {
+          auto bytes = validRecording (f);
+          static_cast<char*> (bytes.getData())[chunkOffset (bytes, "bext") + 8] = (char) 0xe2;
+          return bytes;
+      } },
     { "zeroChannels",
       [] (const TemporaryFolder& f)
       {
@@ -194,6 +201,11 @@ TEST_P (DamagedFileTest, OpensRefusedOrReadable)
         EXPECT_EQ (opened.info.format, SourceFormat::unknown);
         return;
     }
+
+    // Texts taken from the file are valid UTF-8, whatever bytes it held: JUCE's string functions
+    // read past the end of texts that are not.
+    for (const auto& value : opened.reader->metadataValues.getAllValues())
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) std::strlen (value.toRawUTF8())));
 
     EXPECT_GT (opened.info.sampleRate, 0.0);
     EXPECT_GT (opened.info.numChannels, 0);
