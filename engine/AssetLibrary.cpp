@@ -4,6 +4,7 @@
 #include "SRFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 const juce::Identifier AssetLibrary::rootType ("AssetLibrary");
@@ -199,5 +200,15 @@ void AssetLibrary::moveAsset (int from, int to)
 
 bool AssetLibrary::isConvertible (int row) const
 {
-    return tree.getChild (row).getProperty (formatProperty).toString() == formatNames[SourceFormat::ambisonicsA];
+    return propertyText (row, formatProperty) == formatNames[SourceFormat::ambisonicsA];
+}
+
+juce::String AssetLibrary::propertyText (int row, const juce::Identifier& property) const
+{
+    const auto& value = tree.getChild (row).getProperty (property);
+
+    if (value.isDouble() && ! std::isfinite ((double) value))
+        return std::isnan ((double) value) ? "nan" : ((double) value < 0 ? "-inf" : "inf");
+
+    return value.toString();
 }

@@ -90,6 +90,12 @@ public:
 
     int getNumRows() const { return tree.getNumChildren(); }
 
+    /** A row property as text, as the framework turns values into text, except that a number that
+        is not finite (a damaged file can hold one) reads as "nan" or "inf": the framework's own
+        conversion of those is undefined behaviour. An empty text for a missing row or property.
+        [message thread] */
+    juce::String propertyText (int row, const juce::Identifier& property) const;
+
     /** The tree the list shows: row i is child i. [message thread] */
     const juce::ValueTree& getTree() const { return tree; }
 

@@ -325,6 +325,42 @@ TEST (AssetLibraryRowsTest, OnlyAnAFormatRowIsConvertible)
 }
 
 //==============================================================================
+TEST (AssetLibraryLoadTest, NumbersThatAreNotFiniteReadAsText)
+{
+    // A damaged file can hold a NaN where the format's text should be; the framework's own
+    // conversion of it to text is undefined behaviour.
+    TemporaryFolder folder;
+    const auto libraryPath = libraryPathIn (folder);
+    const auto file = AssetLibrary::locateFile (libraryPath);
+    file.getParentDirectory().createDirectory();
+
+    const auto original = Layout()
+                              .name ("AssetLibrary")
+                              .count (0)
+                              .count (2)
+                              .name ("FileAsset")
+                              .count (1)
+                              .name ("format")
+                              .raw ({ 1, 9, 4, 0, 0, 0, 0, 0, 0, 0xf8, 0x7f }) // a double: NaN
+                              .count (0)
+                              .name ("FileAsset")
+                              .count (1)
+                              .name ("format")
+                              .raw ({ 1, 9, 4, 0, 0, 0, 0, 0, 0, 0xf0, 0xff }) // a double: -infinity
+                              .count (0)
+                              .bytes;
+    writeBytes (file, original);
+
+    AssetLibrary library;
+    library.load (libraryPath);
+
+    ASSERT_EQ (library.getNumRows(), 2);
+    EXPECT_EQ (library.propertyText (0, AssetLibrary::formatProperty), "nan");
+    EXPECT_EQ (library.propertyText (1, AssetLibrary::formatProperty), "-inf");
+    EXPECT_FALSE (library.isConvertible (0));
+    EXPECT_EQ (library.propertyText (5, AssetLibrary::formatProperty), "");
+}
+
 TEST (AssetLibraryLoadTest, RootOfAnotherTypeIsKeptWithItsRows)
 {
     TemporaryFolder folder;
