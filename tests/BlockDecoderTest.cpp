@@ -472,6 +472,17 @@ TEST (AudioEnabledTest, NoRenderOverlapsAPause)
             }
         });
 
+    // Waits, within a bound that only a stuck thread reaches, until the device thread has made
+    // progress, so that both sides run interleaved however busy the machine is.
+    const auto waitForDevice = [] (const std::atomic<int>& counter)
+    {
+        const auto before = counter.load();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (counter.load() == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    };
+
     for (int i = 0; i < 2000; ++i)
     {
         {
@@ -479,11 +490,19 @@ TEST (AudioEnabledTest, NoRenderOverlapsAPause)
             EXPECT_FALSE (audioEnabled.load());
             source.paused.store (true);
             EXPECT_FALSE (source.rendering.load()); // a render that began before the pause has ended
+
+            if (i % 50 == 0)
+                waitForDevice (silentCallbacks);
+
             std::this_thread::yield();
             source.paused.store (false);
         }
 
         EXPECT_TRUE (audioEnabled.load()); // restored on leaving
+
+        if (i % 50 == 25)
+            waitForDevice (source.renders);
+
         std::this_thread::yield();
     }
 

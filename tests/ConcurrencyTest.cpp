@@ -92,6 +92,12 @@ TEST (ConcurrencyTest, MessageThreadWorksWhileTheDeviceRenders)
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
 
+    // On a busy machine the device thread may not have run yet: give it its turn.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (callbacks.load() < 10 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+
     stop.store (true);
     device.join();
     decoderDelegate.store (nullptr);
