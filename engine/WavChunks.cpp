@@ -89,13 +89,15 @@ ClampedChunkStream::ClampedChunkStream (std::unique_ptr<juce::InputStream> sourc
     char header[riffHeaderBytes];
 
     if (totalLength < riffHeaderBytes || source->read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes
-        || ! idEquals (header, "RIFF") || ! idEquals (header + 8, "WAVE"))
+        || ! (idEquals (header, "RIFF") || idEquals (header, "RF64")) || ! idEquals (header + 8, "WAVE"))
     {
         source->setPosition (0);
         return;
     }
 
-    // RF64 files keep their real sizes in the ds64 chunk, which is left as it is.
+    // RF64 files keep their real sizes in the ds64 chunk; their lengths are left as they are.
+    const bool isRf64 = idEquals (header, "RF64");
+    juce::int64 rf64DataLength = -1;
     auto position = riffHeaderBytes;
 
     while (position + chunkHeaderBytes <= totalLength)
@@ -106,26 +108,62 @@ ClampedChunkStream::ClampedChunkStream (std::unique_ptr<juce::InputStream> sourc
             || source->read (chunkHeader, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
             break;
 
-        const juce::int64 length = readLittleEndian32 (chunkHeader + 4);
+        juce::int64 length = readLittleEndian32 (chunkHeader + 4);
         const auto bodyStart = position + chunkHeaderBytes;
         const auto available = totalLength - bodyStart;
 
-        if (length > available)
+        if (isRf64 && idEquals (chunkHeader, "ds64") && length >= 24)
         {
-            Patch patch { position + 4, {} };
-            const auto clamped = (juce::uint32) available;
+            char ds64[24];
 
-            for (int i = 0; i < 4; ++i)
-                patch.bytes[i] = (char) ((clamped >> (8 * i)) & 0xff);
-
-            patches.push_back (patch);
-            break;
+            if (source->read (ds64, 24) == 24)
+                rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
         }
+
+        if (isRf64 && idEquals (chunkHeader, "data") && length == 0xffffffff && rf64DataLength >= 0)
+            length = rf64DataLength;
+
+        const bool cutShort = length > available;
+
+        if (cutShort && ! isRf64)
+            patches.push_back (lengthPatch (position + 4, (juce::uint32) available));
+
+        // JUCE's reader parses these as XML from text it takes as UTF-8 unchecked, and its parser
+        // reads past the end of a text whose last character is cut short: it gets to see only
+        // valid text. The chunk itself is still there for those who read the file directly.
+        if ((idEquals (chunkHeader, "iXML") || idEquals (chunkHeader, "axml"))
+            && ! holdsValidText (bodyStart, juce::jmin (length, available)))
+            patches.push_back ({ position, { 'J', 'U', 'N', 'K' } });
+
+        if (cutShort)
+            break;
 
         position = bodyStart + length + (length & 1);
     }
 
     source->setPosition (0);
+}
+
+ClampedChunkStream::Patch ClampedChunkStream::lengthPatch (juce::int64 offset, juce::uint32 length)
+{
+    Patch patch { offset, {} };
+
+    for (int i = 0; i < 4; ++i)
+        patch.bytes[i] = (char) ((length >> (8 * i)) & 0xff);
+
+    return patch;
+}
+
+bool ClampedChunkStream::holdsValidText (juce::int64 start, juce::int64 length)
+{
+    if (length > maxChunkBytes || ! source->setPosition (start))
+        return false;
+
+    juce::MemoryBlock text;
+    text.setSize ((size_t) length);
+
+    return source->read (text.getData(), (int) length) == (int) length
+           && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (text.getData()), (int) length);
 }
 
 juce::int64 ClampedChunkStream::getTotalLength()

@@ -27,7 +27,8 @@ inline constexpr juce::int64 maxChunkBytes = 16 * 1024 * 1024;
 bool readChunk (juce::InputStream& input, const char* chunkId, juce::MemoryBlock& result);
 
 /** A WAV file as JUCE's reader should see it: every chunk that claims more bytes than the file
-    holds after its header reads as cut to what the file holds.
+    holds after its header reads as cut to what the file holds, and an iXML or axml chunk that is
+    not valid UTF-8 reads as a JUNK chunk, which the reader skips.
 
     JUCE's reader trusts chunk lengths: it allocates a metadata chunk's claimed size (2 GiB for a
     damaged bext header) and turns a cue chunk's claimed size into that many cues; a data chunk that
@@ -44,15 +45,15 @@ public:
     juce::int64 getPosition() override;
     bool setPosition (juce::int64 newPosition) override;
 
-    /** Number of chunk lengths that read shorter than the file claims. */
-    int getNumClampedChunks() const noexcept { return (int) patches.size(); }
-
 private:
     struct Patch
     {
         juce::int64 offset; // of the four bytes of a chunk's length field
         char bytes[4];
     };
+
+    static Patch lengthPatch (juce::int64 offset, juce::uint32 length);
+    bool holdsValidText (juce::int64 start, juce::int64 length);
 
     std::unique_ptr<juce::InputStream> source;
     std::vector<Patch> patches;
