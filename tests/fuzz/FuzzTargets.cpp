@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace
@@ -32,6 +33,11 @@ void writeBytes (const juce::File& file, const uint8_t* data, size_t size)
         out.write (data, size);
 }
 } // namespace
+
+int silenceStandardOutput()
+{
+    return std::freopen ("/dev/null", "w", stdout) == nullptr ? 1 : 0;
+}
 
 void fuzzRecording (const uint8_t* data, size_t size)
 {
