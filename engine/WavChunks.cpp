@@ -16,130 +16,121 @@ namespace
 
     constexpr juce::int64 riffHeaderBytes = 12;
     constexpr juce::int64 chunkHeaderBytes = 8;
+
+    struct Chunk
+    {
+        char id[4];
+        juce::int64 position; // of the chunk's header
+        juce::int64 length; // as the file claims it (an RF64 data chunk's from the ds64 chunk)
+        juce::int64 available; // bytes the file holds after the header
+
+        juce::int64 bodyStart() const { return position + chunkHeaderBytes; }
+        bool is (const char* chunkId) const { return idEquals (id, chunkId); }
+    };
+
+    /** Calls visit (chunk) for each chunk of a RIFF or RF64 WAVE stream in turn, until it returns
+        false, a header cannot be read, or a chunk runs past the end of the stream (nothing can
+        follow it). The walk is bounded by the stream's length, so a header that lies about its
+        sizes cannot make it loop. False when the stream is not a WAVE file. */
+    template <typename Visit>
+    bool forEachChunk (juce::InputStream& input, bool& isRf64, Visit&& visit)
+    {
+        const auto totalLength = input.getTotalLength();
+        char header[riffHeaderBytes];
+
+        if (totalLength < riffHeaderBytes || ! input.setPosition (0)
+            || input.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
+            return false;
+
+        isRf64 = idEquals (header, "RF64");
+
+        if (! (idEquals (header, "RIFF") || isRf64) || ! idEquals (header + 8, "WAVE"))
+            return false;
+
+        auto position = riffHeaderBytes;
+        juce::int64 rf64DataLength = -1;
+
+        while (position + chunkHeaderBytes <= totalLength)
+        {
+            char chunkHeader[chunkHeaderBytes];
+
+            if (! input.setPosition (position)
+                || input.read (chunkHeader, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
+                break;
+
+            Chunk chunk { {},
+                          position,
+                          readLittleEndian32 (chunkHeader + 4),
+                          totalLength - position - chunkHeaderBytes };
+            std::memcpy (chunk.id, chunkHeader, 4);
+
+            if (isRf64 && chunk.is ("ds64") && chunk.length >= 24)
+            {
+                char ds64[24];
+
+                if (input.read (ds64, 24) == 24)
+                    rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+            }
+
+            if (isRf64 && chunk.is ("data") && chunk.length == 0xffffffff && rf64DataLength >= 0)
+                chunk.length = rf64DataLength;
+
+            if (! visit (chunk) || chunk.length > chunk.available)
+                break;
+
+            position = chunk.bodyStart() + chunk.length + (chunk.length & 1);
+        }
+
+        return true;
+    }
 } // namespace
 
 bool readChunk (juce::InputStream& input, const char* chunkId, juce::MemoryBlock& result)
 {
-    const auto totalLength = input.getTotalLength();
+    bool isRf64 = false, found = false;
 
-    if (totalLength < riffHeaderBytes || ! input.setPosition (0))
-        return false;
+    forEachChunk (input,
+                  isRf64,
+                  [&] (const Chunk& chunk)
+                  {
+                      if (! chunk.is (chunkId))
+                          return true;
 
-    char header[riffHeaderBytes];
+                      if (chunk.length > maxChunkBytes || ! input.setPosition (chunk.bodyStart()))
+                          return false;
 
-    if (input.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
-        return false;
+                      const auto held = juce::jmin (chunk.length, chunk.available);
+                      result.setSize ((size_t) held);
+                      found = held == 0 || input.read (result.getData(), (int) held) == (int) held;
+                      return false;
+                  });
 
-    const bool isRf64 = idEquals (header, "RF64");
-
-    if (! (idEquals (header, "RIFF") || isRf64) || ! idEquals (header + 8, "WAVE"))
-        return false;
-
-    auto position = riffHeaderBytes;
-    juce::int64 rf64DataLength = -1;
-
-    while (position + chunkHeaderBytes <= totalLength)
-    {
-        char chunkHeader[chunkHeaderBytes];
-
-        if (! input.setPosition (position)
-            || input.read (chunkHeader, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
-            return false;
-
-        juce::int64 length = readLittleEndian32 (chunkHeader + 4);
-
-        if (isRf64 && idEquals (chunkHeader, "ds64") && length >= 24)
-        {
-            char ds64[24];
-
-            if (input.read (ds64, 24) == 24)
-                rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
-        }
-
-        if (isRf64 && idEquals (chunkHeader, "data") && length == 0xffffffff && rf64DataLength >= 0)
-            length = rf64DataLength;
-
-        const auto bodyStart = position + chunkHeaderBytes;
-
-        if (idEquals (chunkHeader, chunkId))
-        {
-            const auto available = juce::jmin (length, totalLength - bodyStart);
-
-            if (length > maxChunkBytes)
-                return false;
-
-            result.setSize ((size_t) available);
-
-            if (available > 0 && input.read (result.getData(), (int) available) != (int) available)
-                return false;
-
-            return true;
-        }
-
-        position = bodyStart + length + (length & 1);
-    }
-
-    return false;
+    return found;
 }
 
 ClampedChunkStream::ClampedChunkStream (std::unique_ptr<juce::InputStream> sourceToUse)
     : source (std::move (sourceToUse))
 {
-    const auto totalLength = source->getTotalLength();
-    char header[riffHeaderBytes];
-
-    if (totalLength < riffHeaderBytes || source->read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes
-        || ! (idEquals (header, "RIFF") || idEquals (header, "RF64")) || ! idEquals (header + 8, "WAVE"))
-    {
-        source->setPosition (0);
-        return;
-    }
-
     // RF64 files keep their real sizes in the ds64 chunk; their lengths are left as they are.
-    const bool isRf64 = idEquals (header, "RF64");
-    juce::int64 rf64DataLength = -1;
-    auto position = riffHeaderBytes;
+    bool isRf64 = false;
 
-    while (position + chunkHeaderBytes <= totalLength)
-    {
-        char chunkHeader[chunkHeaderBytes];
+    forEachChunk (*source,
+                  isRf64,
+                  [&] (const Chunk& chunk)
+                  {
+                      if (chunk.length > chunk.available && ! isRf64)
+                          patches.push_back (lengthPatch (chunk.position + 4, (juce::uint32) chunk.available));
 
-        if (! source->setPosition (position)
-            || source->read (chunkHeader, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
-            break;
+                      // JUCE's reader parses these as XML from text it takes as UTF-8 unchecked, and
+                      // its parser reads past the end of a text whose last character is cut short:
+                      // it gets to see only valid text. The chunk itself is still there for those
+                      // who read the file directly.
+                      if ((chunk.is ("iXML") || chunk.is ("axml"))
+                          && ! holdsValidText (chunk.bodyStart(), juce::jmin (chunk.length, chunk.available)))
+                          patches.push_back ({ chunk.position, { 'J', 'U', 'N', 'K' } });
 
-        juce::int64 length = readLittleEndian32 (chunkHeader + 4);
-        const auto bodyStart = position + chunkHeaderBytes;
-        const auto available = totalLength - bodyStart;
-
-        if (isRf64 && idEquals (chunkHeader, "ds64") && length >= 24)
-        {
-            char ds64[24];
-
-            if (source->read (ds64, 24) == 24)
-                rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
-        }
-
-        if (isRf64 && idEquals (chunkHeader, "data") && length == 0xffffffff && rf64DataLength >= 0)
-            length = rf64DataLength;
-
-        const bool cutShort = length > available;
-
-        if (cutShort && ! isRf64)
-            patches.push_back (lengthPatch (position + 4, (juce::uint32) available));
-
-        // JUCE's reader parses these as XML from text it takes as UTF-8 unchecked, and its parser
-        // reads past the end of a text whose last character is cut short: it gets to see only
-        // valid text. The chunk itself is still there for those who read the file directly.
-        if ((idEquals (chunkHeader, "iXML") || idEquals (chunkHeader, "axml"))
-            && ! holdsValidText (bodyStart, juce::jmin (length, available)))
-            patches.push_back ({ position, { 'J', 'U', 'N', 'K' } });
-
-        if (cutShort)
-            break;
-
-        position = bodyStart + length + (length & 1);
-    }
+                      return true;
+                  });
 
     source->setPosition (0);
 }
