@@ -11,19 +11,6 @@ constexpr int outputStride = 6;
 constexpr float ambiXToFuMaW = 0.70794576f; // -3 dB: AmbiX's W is a plane wave's full amplitude
 constexpr float stereoGain = 0.3548134f; // -9 dB: two cardioids aimed 45 degrees left and right
 
-void convertAmbiXToFuMa (float* block) noexcept
-{
-    for (int f = 0; f < decodeBlockSize; ++f)
-    {
-        auto* frame = block + inputStride * f;
-        const auto y = frame[1], z = frame[2], x = frame[3];
-        frame[0] *= ambiXToFuMaW;
-        frame[1] = x;
-        frame[2] = y;
-        frame[3] = z;
-    }
-}
-
 void rotate (float* block, Ramp<9>& ramp) noexcept
 {
     for (int f = 0; f < decodeBlockSize; ++f)
@@ -69,6 +56,20 @@ void renderMicrophones (const float* input, float* output, Ramp<4>& left, Ramp<4
 }
 } // namespace
 
+void convertAmbiXToFuMa (const float* input, float* output) noexcept
+{
+    for (int f = 0; f < decodeBlockSize; ++f)
+    {
+        const auto* in = input + inputStride * f;
+        auto* out = output + inputStride * f;
+        const auto w = in[0], y = in[1], z = in[2], x = in[3];
+        out[0] = w * ambiXToFuMaW;
+        out[1] = x;
+        out[2] = y;
+        out[3] = z;
+    }
+}
+
 bool prepareBlock (const RecordingInfo& recording, float* input, bool eqEnabled, int outputMode) noexcept
 {
     switch (recording.format)
@@ -76,7 +77,7 @@ bool prepareBlock (const RecordingInfo& recording, float* input, bool eqEnabled,
         case SourceFormat::fuMa:
             break;
         case SourceFormat::ambiX:
-            convertAmbiXToFuMa (input);
+            convertAmbiXToFuMa (input, input);
             break;
         case SourceFormat::ambisonicsA:
             convertAFormatToBFormat (input, input, recording.micPosition);

@@ -24,6 +24,10 @@ int decodeRecordingBlock (const RecordingInfo& recording,
     keep their values. [message thread, before the device's first callback] */
 void prepareDecoderForDevice (double deviceSampleRate);
 
+/** AmbiX (W, Y, Z, X, W at full amplitude) to FuMa (W, X, Y, Z, W at -3 dB), frame by frame; the
+    output may be the input block. */
+void convertAmbiXToFuMa (const float* input, float* output) noexcept;
+
 /** The first steps of decodeRecordingBlock: the conversion to FuMa in place, the correction filter
     and, except in the custom-microphone mode, the rotation. False, with nothing advanced, for a
     recording that is not FuMa, AmbiX or A-format. */

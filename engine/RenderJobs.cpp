@@ -176,7 +176,6 @@ JobOutcome renderExport (const SRFile& recording,
 //==============================================================================
 namespace
 {
-constexpr float ambiXToFuMaW = 0.70794576f;
 constexpr float fuMaToAmbiXW = 1.4125376f;
 constexpr float capsuleGain = 0.40831938f;
 
@@ -250,15 +249,7 @@ void convertBlock (Conversion conversion, const float* input, float* output, int
     switch (conversion)
     {
         case Conversion::ambiXToFuMa:
-            for (int f = 0; f < blockFrames; ++f)
-            {
-                const auto* in = input + 4 * f;
-                auto* out = output + 4 * f;
-                out[0] = in[0] * ambiXToFuMaW;
-                out[1] = in[3];
-                out[2] = in[1];
-                out[3] = in[2];
-            }
+            convertAmbiXToFuMa (input, output);
             break;
         case Conversion::fuMaToAmbiX:
             for (int f = 0; f < blockFrames; ++f)
