@@ -1,6 +1,7 @@
 #include "AudioPlayer.h"
 #include "BlockDecoder.h"
 #include "DecoderKernels.h"
+#include "DecoderTestSupport.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-
-class TestDelegate : public SRFileDelegate
-{
-public:
-    int decodeBlock (SRFile& file, float* input, float* output, bool eqEnabled) override
-    {
-        return decodeRecordingBlock (file.info, input, output, eqEnabled, outputMode);
-    }
-
-    int outputMode = OutputMode::stereo;
-};
 
 /** Installs a test delegate as the process-wide renderer for the test's duration. */
 class PlayerFixture : public testing::Test
@@ -48,13 +38,8 @@ protected:
         fixed rotation and fixed microphones, reached with no ramp running. */
     static void resetDecoder()
     {
-        startRotationRamp (rotationMatrixFor (10, 20, 30), 0.0);
-        startMicrophoneRamps (microphoneWeightsFor (-30, 0), microphoneWeightsFor (30, 10), 0.0);
-        float in[256] = {}, out[384] = {};
-        RecordingInfo fuma;
-        fuma.format = SourceFormat::fuMa;
-        decodeRecordingBlock (fuma, in, out, false, OutputMode::stereo);
-        decodeRecordingBlock (fuma, in, out, false, OutputMode::customStereo);
+        reachRotation (rotationMatrixFor (10, 20, 30));
+        reachMicrophones (microphoneWeightsFor (-30, 0), microphoneWeightsFor (30, 10));
         prepareDecoderForDevice (rate);
     }
 
@@ -106,7 +91,7 @@ protected:
     }
 
     TemporaryFolder folder;
-    TestDelegate delegate;
+    ModeDelegate delegate;
 };
 
 struct DeviceCase
@@ -135,7 +120,7 @@ TEST_P (DeviceBufferTest, DeliversEveryDecodedFrameOnceInOrder)
     {
         const int channels = mode == OutputMode::surround ? 6 : 2;
         const int frames = 8000; // short of the end: the transport fades its last block out
-        delegate.outputMode = mode;
+        delegate.mode.store (mode);
 
         resetDecoder();
         const auto expected = decodeInOnePass (file, mode, true, frames, channels);

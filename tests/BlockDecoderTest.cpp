@@ -1,5 +1,6 @@
 #include "BlockDecoder.h"
 #include "DecoderKernels.h"
+#include "DecoderTestSupport.h"
 #include "SRFile.h"
 #include "WavFixture.h"
 
@@ -14,19 +15,6 @@ constexpr float sqrtHalf = 0.70710678f;
 
 // Sums of a few float products: a few units in the last place.
 constexpr float renderTolerance = 1.0e-5f;
-
-/** The decoder as the main component runs it, with the output mode it would read from the
-    navigation bar. */
-class TestDelegate : public SRFileDelegate
-{
-public:
-    int decodeBlock (SRFile& file, float* input, float* output, bool eqEnabled) override
-    {
-        return decodeRecordingBlock (file.info, input, output, eqEnabled, outputMode);
-    }
-
-    int outputMode = OutputMode::stereo;
-};
 
 /** A recording whose format and microphone position the test sets; only its information record
     matters to the decoder. */
@@ -43,21 +31,8 @@ protected:
         recording->info.format = SourceFormat::fuMa;
 
         loadDecoderTables (decoderRateIndexFor (44100.0));
-        jumpRotation (rotationMatrixFor (0, 0, 0));
-        jumpMicrophones (microphoneWeightsFor (-90, 0), microphoneWeightsFor (90, 0));
-    }
-
-    /** Reaches a target at once: a rate below 62.5 Hz gives a ramp of no samples. */
-    void jumpRotation (const RotationMatrix& m)
-    {
-        startRotationRamp (m, 0.0);
-        decodeConstant (OutputMode::stereo, 0, 0, 0, 0);
-    }
-
-    void jumpMicrophones (const MicrophoneWeights& left, const MicrophoneWeights& right)
-    {
-        startMicrophoneRamps (left, right, 0.0);
-        decodeConstant (OutputMode::customStereo, 0, 0, 0, 0);
+        reachRotation (rotationMatrixFor (0, 0, 0));
+        reachMicrophones (microphoneWeightsFor (-90, 0), microphoneWeightsFor (90, 0));
     }
 
     /** Decodes one block whose every frame holds the given four input samples. */
@@ -72,7 +47,7 @@ protected:
             frame[3] = d;
         }
 
-        delegate.outputMode = mode;
+        delegate.mode.store (mode);
         return delegate.decodeBlock (*recording, recording->inputBlock, recording->outputBlock, eq);
     }
 
@@ -81,7 +56,7 @@ protected:
 
     TemporaryFolder folder;
     std::unique_ptr<SRFile> recording;
-    TestDelegate delegate;
+    ModeDelegate delegate;
 };
 
 struct PlaneWave
@@ -288,7 +263,7 @@ TEST_F (DecoderFixture, OtherFormatsRenderNothing)
 
 TEST_F (DecoderFixture, RotationRampGrowsFromZeroToIdentity)
 {
-    jumpRotation (RotationMatrix {});
+    reachRotation (RotationMatrix {});
     startRotationRamp (rotationMatrixFor (0, 0, 0), 44100.0);
 
     // A source straight ahead: X only, so the output follows m0 of the ramp.
@@ -369,8 +344,8 @@ TEST_P (PlaneWaveTest, StereoSurroundAndMicrophonesFollowTheDirection)
     }
 
     // Two virtual microphones: one aimed at the source hears it at unit gain.
-    jumpMicrophones (microphoneWeightsFor (-GetParam().azimuthDegrees, -GetParam().elevationDegrees),
-                     microphoneWeightsFor (180 - GetParam().azimuthDegrees, GetParam().elevationDegrees));
+    reachMicrophones (microphoneWeightsFor (-GetParam().azimuthDegrees, -GetParam().elevationDegrees),
+                      microphoneWeightsFor (180 - GetParam().azimuthDegrees, GetParam().elevationDegrees));
     ASSERT_EQ (decodeConstant (OutputMode::customStereo, wave[0], wave[1], wave[2], wave[3]), 2);
     EXPECT_NEAR (out (40, 0), 1.0f, 1e-5f);
     EXPECT_NEAR (out (40, 1), 0.0f, 1e-5f); // the other one points away: a cardioid's null
@@ -394,7 +369,7 @@ TEST_P (PlaneWaveTest, BinauralEarNearerTheSourceIsLouder)
                 recording->inputBlock[4 * f + k] = s * wave[(size_t) k];
         }
 
-        delegate.outputMode = OutputMode::binaural;
+        delegate.mode.store (OutputMode::binaural);
         ASSERT_EQ (delegate.decodeBlock (*recording, recording->inputBlock, recording->outputBlock, false), 2);
 
         if (block >= 10)

@@ -6,25 +6,12 @@
 #include "AudioPlayer.h"
 #include "BlockDecoder.h"
 #include "DecoderKernels.h"
+#include "DecoderTestSupport.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-namespace
-{
-class ModeDelegate : public SRFileDelegate
-{
-public:
-    int decodeBlock (SRFile& file, float* input, float* output, bool eqEnabled) override
-    {
-        return decodeRecordingBlock (file.info, input, output, eqEnabled, mode.load());
-    }
-
-    std::atomic<int> mode { OutputMode::stereo };
-};
-} // namespace
 
 TEST (ConcurrencyTest, MessageThreadWorksWhileTheDeviceRenders)
 {

@@ -1,6 +1,7 @@
 #include "AudioPlayer.h"
 #include "BlockDecoder.h"
 #include "DecoderKernels.h"
+#include "DecoderTestSupport.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -182,14 +183,7 @@ TEST_F (ExportTest, SixChannelRecordingKeepsItsChannels)
 
 TEST_F (ExportTest, RendersTheSameSamplesAsPlayback)
 {
-    class Delegate : public SRFileDelegate
-    {
-    public:
-        int decodeBlock (SRFile& file, float* in, float* out, bool eq) override
-        {
-            return decodeRecordingBlock (file.info, in, out, eq, OutputMode::stereo);
-        }
-    } delegate;
+    ModeDelegate delegate; // stereo
 
     const auto file = recordingFixture (4, 48000, 48000, "Rec Mode=AmbiX;").writeTo (folder.file ("ambix.wav"));
     ASSERT_TRUE (player.loadFile (file));
@@ -257,11 +251,7 @@ TEST_F (ExportTest, BinauralExportEqualsTheBlockLoop)
 
     const auto startRamp = []
     {
-        startRotationRamp (rotationMatrixFor (0, 0, 0), 0.0); // reached with the next block
-        float in[256] = {}, out[384];
-        RecordingInfo fuma;
-        fuma.format = SourceFormat::fuMa;
-        decodeRecordingBlock (fuma, in, out, false, OutputMode::stereo);
+        reachRotation (rotationMatrixFor (0, 0, 0));
         startRotationRamp (rotationMatrixFor (5, 10, 80), 44100.0);
     };
 
