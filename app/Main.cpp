@@ -1,4 +1,4 @@
-#include "SRFile.h"
+#include "recording/SRFile.h"
 
 #include <juce_events/juce_events.h>
 

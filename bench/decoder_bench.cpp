@@ -4,10 +4,10 @@
 //
 //     build/bench/decoder-bench [--benchmark_filter=Binaural]
 
-#include "BlockDecoder.h"
-#include "DecoderKernels.h"
 #include "DirectFormKernels.h"
-#include "SRFile.h"
+#include "dsp/BlockDecoder.h"
+#include "dsp/DecoderKernels.h"
+#include "recording/SRFile.h"
 
 #include <benchmark/benchmark.h>
 

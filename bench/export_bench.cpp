@@ -9,10 +9,10 @@
 //
 // bench/run-peers runs both and the peers on the same files.
 
-#include "AudioPlayer.h"
-#include "BlockDecoder.h"
-#include "DecoderKernels.h"
-#include "RenderJobs.h"
+#include "dsp/BlockDecoder.h"
+#include "dsp/DecoderKernels.h"
+#include "jobs/RenderJobs.h"
+#include "playback/AudioPlayer.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Designs the coefficient tables of the decoding kernels and writes engine/DecoderTables.cpp.
+"""Designs the coefficient tables of the decoding kernels and writes engine/dsp/DecoderTables.cpp.
 
 Run from anywhere with Debian's Python and its numpy and scipy packages:
 
@@ -543,7 +543,7 @@ def render(binaural, eq):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser.add_argument("--output", default=os.path.join(root, "engine", "DecoderTables.cpp"))
+    parser.add_argument("--output", default=os.path.join(root, "engine", "dsp", "DecoderTables.cpp"))
     parser.add_argument("--check", action="store_true", help="print the report only, write nothing")
     args = parser.parse_args()
 

@@ -1,7 +1,7 @@
 #include "FuzzTargets.h"
 
-#include "AssetLibrary.h"
-#include "SRFile.h"
+#include "library/AssetLibrary.h"
+#include "recording/SRFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,0 +1,346 @@
+#include "jobs/RenderJobs.h"
+
+#include "dsp/BlockDecoder.h"
+#include "dsp/DecoderKernels.h"
+#include "jobs/JobPipeline.h"
+#include "jobs/ParallelBinaural.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int blockFrames = decodeBlockSize;
+
+int outputModeForExport (int formatCode)
+{
+    switch (formatCode)
+    {
+        case SourceFormat::binaural:
+            return OutputMode::binaural;
+        case SourceFormat::surround:
+            return OutputMode::surround;
+        case SourceFormat::customStereo:
+            return OutputMode::customStereo;
+        default:
+            return OutputMode::stereo;
+    }
+}
+
+void interleave (const juce::AudioBuffer<float>& buffer, int firstFrame, float* block)
+{
+    for (int c = 0; c < SRFile::inputChannels; ++c)
+    {
+        const auto* in = buffer.getReadPointer (c, firstFrame);
+
+        for (int f = 0; f < blockFrames; ++f)
+            block[SRFile::inputChannels * f + c] = in[f];
+    }
+}
+
+void deinterleave (const float* block, int stride, juce::AudioBuffer<float>& buffer, int firstFrame)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* out = buffer.getWritePointer (c, firstFrame);
+
+        for (int f = 0; f < blockFrames; ++f)
+            out[f] = block[stride * f + c];
+    }
+}
+} // namespace
+
+//==============================================================================
+JobOutcome renderExport (const SRFile& recording,
+                         int formatCode,
+                         bool eqEnabled,
+                         double startSeconds,
+                         double endSeconds,
+                         const juce::File& destination)
+{
+    if (recording.reader == nullptr)
+        return JobOutcome::nothingDone();
+
+    auto& reader = *recording.reader;
+    const auto rate = recording.info.sampleRate;
+    const auto start = (uint64_t) (startSeconds * rate);
+    const auto end = (uint64_t) (rate * endSeconds);
+
+    if (formatCode < SourceFormat::binaural || end <= start)
+        return JobOutcome::nothingDone();
+
+    const auto length = end - start;
+    const auto totalFrames = (length + blockFrames - 1) / blockFrames * blockFrames;
+
+    const ScopedAudioRenderingPause pause;
+    const bool ambisonics = isAmbisonicsFormat (recording.info.format);
+    std::optional<ScopedDecoderTables> tables;
+
+    if (ambisonics)
+        tables.emplace (rate);
+
+    const bool surround = formatCode == SourceFormat::surround;
+    const auto layout = surround ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
+    const int outputChannels = ambisonics ? layout.size() : (int) reader.numChannels;
+
+    PendingWavFile file (destination);
+    const auto error =
+        file.open (rate, layout, (int) reader.bitsPerSample, recording.createMetadata (formatCode, start, end));
+
+    if (error.isNotEmpty())
+        return JobOutcome::failed (error);
+
+    float inputBlock[blockFrames * SRFile::inputChannels] = {};
+    float outputBlock[blockFrames * SRFile::outputSlots] = {};
+    const int mode = outputModeForExport (formatCode);
+
+    // Binaural, by far the costliest rendering, runs on several threads (see the renderer).
+    constexpr int chunkBlocks = jobChunkFrames / blockFrames;
+    constexpr int history = ParallelBinauralRenderer::historyBlocks;
+    constexpr auto inputFloats = (size_t) (blockFrames * SRFile::inputChannels);
+    std::unique_ptr<ParallelBinauralRenderer> binaural;
+    std::vector<float> preparedBlocks, renderedBlocks;
+
+    if (ambisonics && mode == OutputMode::binaural)
+    {
+        binaural = std::make_unique<ParallelBinauralRenderer> (rate);
+        preparedBlocks.assign ((size_t) (history + chunkBlocks) * inputFloats, 0.0f);
+        renderedBlocks.assign ((size_t) chunkBlocks * blockFrames * SRFile::outputSlots, 0.0f);
+    }
+
+    const auto renderChunk = [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
+    {
+        if (! ambisonics)
+        {
+            for (int c = 0; c < written.getNumChannels(); ++c)
+                written.copyFrom (c, 0, read, c, 0, frames);
+
+            return;
+        }
+
+        if (binaural == nullptr)
+        {
+            for (int first = 0; first < frames; first += blockFrames)
+            {
+                // Our own blocks: the recording's keep frames that wait for the device.
+                interleave (read, first, inputBlock);
+                decodeRecordingBlock (recording.info, inputBlock, outputBlock, eqEnabled, mode);
+                deinterleave (outputBlock, SRFile::outputSlots, written, first);
+            }
+
+            return;
+        }
+
+        const int blocks = frames / blockFrames;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto* block = preparedBlocks.data() + (size_t) (history + b) * inputFloats;
+            interleave (read, b * blockFrames, block);
+            prepareBlock (recording.info, block, eqEnabled, mode);
+        }
+
+        binaural->render (preparedBlocks.data(), blocks, renderedBlocks.data());
+
+        for (int b = 0; b < blocks; ++b)
+            deinterleave (renderedBlocks.data() + (size_t) b * blockFrames * SRFile::outputSlots,
+                          SRFile::outputSlots,
+                          written,
+                          b * blockFrames);
+
+        // The last blocks of this chunk come before the next one. Only the last chunk is shorter.
+        if (blocks >= history)
+            std::memmove (preparedBlocks.data(),
+                          preparedBlocks.data() + (size_t) blocks * inputFloats,
+                          (size_t) history * inputFloats * sizeof (float));
+    };
+
+    ChunkPipeline pipeline ((int) reader.numChannels, outputChannels);
+    const bool complete = pipeline.run (
+        totalFrames,
+        [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
+        {
+            into.clear();
+            reader.read (&into, 0, frames, (juce::int64) (start + first), true, true);
+        },
+        renderChunk,
+        [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
+
+    if (! complete)
+        return JobOutcome::failed (file.writeFailed());
+
+    const auto finished = file.finish();
+    return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);
+}
+
+//==============================================================================
+namespace
+{
+constexpr float fuMaToAmbiXW = 1.4125376f;
+constexpr float capsuleGain = 0.40831938f;
+
+enum class Conversion
+{
+    ambiXToFuMa,
+    fuMaToAmbiX,
+    aFormatToFuMa,
+    aFormatToAmbiX,
+};
+
+std::optional<Conversion> conversionFor (int sourceFormat, int target)
+{
+    if (sourceFormat == SourceFormat::ambiX && target == SourceFormat::fuMa)
+        return Conversion::ambiXToFuMa;
+    if (sourceFormat == SourceFormat::fuMa && target == SourceFormat::ambiX)
+        return Conversion::fuMaToAmbiX;
+    if (sourceFormat == SourceFormat::ambisonicsA && target == SourceFormat::fuMa)
+        return Conversion::aFormatToFuMa;
+    if (sourceFormat == SourceFormat::ambisonicsA && target == SourceFormat::ambiX)
+        return Conversion::aFormatToAmbiX;
+    return std::nullopt;
+}
+
+/** A-format to AmbiX: the FuMa capsule matrix with W raised by 3 dB, stored W, Y, Z, X. */
+void convertAFormatToAmbiX (const float* input, float* output, int micPosition)
+{
+    if (micPosition < MicPosition::upright || micPosition > MicPosition::endfireInvert)
+        return; // no matrix applies: the output block keeps what it holds
+
+    for (int f = 0; f < blockFrames; ++f)
+    {
+        const auto* in = input + 4 * f;
+        auto* out = output + 4 * f;
+        const auto a = in[0], b = in[1], c = in[2], d = in[3];
+        float x = 0, y = 0, z = 0;
+
+        switch (micPosition)
+        {
+            case MicPosition::upright:
+                y = a - b + c - d;
+                z = a - b - c + d;
+                x = a + b - c - d;
+                break;
+            case MicPosition::upsideDown:
+                y = -a + b - c + d;
+                z = -a + b + c - d;
+                x = a + b - c - d;
+                break;
+            case MicPosition::endfire:
+                y = a - b + c - d;
+                z = -a - b + c + d;
+                x = a - b - c + d;
+                break;
+            default:
+                y = -a + b - c + d;
+                z = a + b - c - d;
+                x = a - b - c + d;
+                break;
+        }
+
+        out[0] = ((a + b + c + d) * fuMaToAmbiXW) * capsuleGain;
+        out[1] = y;
+        out[2] = z;
+        out[3] = x;
+    }
+}
+
+void convertBlock (Conversion conversion, const float* input, float* output, int micPosition)
+{
+    switch (conversion)
+    {
+        case Conversion::ambiXToFuMa:
+            convertAmbiXToFuMa (input, output);
+            break;
+        case Conversion::fuMaToAmbiX:
+            for (int f = 0; f < blockFrames; ++f)
+            {
+                const auto* in = input + 4 * f;
+                auto* out = output + 4 * f;
+                out[0] = in[0] * fuMaToAmbiXW;
+                out[1] = in[2];
+                out[2] = in[3];
+                out[3] = in[1];
+            }
+            break;
+        case Conversion::aFormatToFuMa:
+            convertAFormatToBFormat (input, output, micPosition);
+            break;
+        case Conversion::aFormatToAmbiX:
+            convertAFormatToAmbiX (input, output, micPosition);
+            break;
+    }
+}
+} // namespace
+
+JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eqEnabled, const juce::File& destination)
+{
+    if (source.getFullPathName().isEmpty() || ! source.existsAsFile())
+        return JobOutcome::nothingDone();
+
+    std::unique_ptr<SRFile> opened;
+
+    try
+    {
+        opened = std::make_unique<SRFile> (source);
+    }
+    catch (const std::runtime_error&)
+    {
+        return JobOutcome::nothingDone(); // gone since it was tested
+    }
+
+    const auto& recording = *opened;
+
+    if (recording.reader == nullptr)
+        return JobOutcome::nothingDone();
+
+    const auto conversion = conversionFor (recording.info.format, targetFormat);
+
+    if (! conversion.has_value())
+        return JobOutcome::nothingDone();
+
+    auto& reader = *recording.reader;
+    const auto frameCount = (uint64_t) juce::jmax ((juce::int64) 0, reader.lengthInSamples);
+    const auto totalFrames = (frameCount + blockFrames - 1) / blockFrames * blockFrames;
+    const auto endSample = (uint64_t) (recording.info.duration * recording.info.sampleRate);
+
+    const ScopedAudioRenderingPause pause;
+    const ScopedDecoderTables tables (recording.info.sampleRate);
+
+    PendingWavFile file (destination);
+    const auto error = file.open (recording.info.sampleRate,
+                                  juce::AudioChannelSet::quadraphonic(),
+                                  (int) reader.bitsPerSample,
+                                  recording.createMetadata (targetFormat, 0, endSample));
+
+    if (error.isNotEmpty())
+        return JobOutcome::failed (error);
+
+    float inputBlock[blockFrames * SRFile::inputChannels] = {};
+    float outputBlock[blockFrames * SRFile::inputChannels] = {};
+
+    ChunkPipeline pipeline (SRFile::inputChannels, SRFile::inputChannels);
+    const bool complete = pipeline.run (
+        totalFrames,
+        [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
+        {
+            into.clear();
+            reader.read (&into, 0, frames, (juce::int64) first, true, true);
+        },
+        [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
+        {
+            for (int first = 0; first < frames; first += blockFrames)
+            {
+                interleave (read, first, inputBlock);
+                convertBlock (*conversion, inputBlock, outputBlock, recording.info.micPosition);
+                applySpatialEq (outputBlock, outputBlock, eqEnabled);
+                deinterleave (outputBlock, SRFile::inputChannels, written, first);
+            }
+        },
+        [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
+
+    if (! complete)
+        return JobOutcome::failed (file.writeFailed());
+
+    const auto finished = file.finish();
+    return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);
+}
