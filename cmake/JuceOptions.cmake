@@ -61,3 +61,20 @@ endfunction()
 # The modules the engine is built on: no GUI, no OpenGL.
 set(SONARIUM_ENGINE_MODULES
     juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats juce_audio_devices)
+
+# The drawing modules, compiled once on top of the engine's set (sonarium_engine_juce, made in
+# engine/): only their own sources go in. On Linux no engine module changes with the availability of
+# a GUI module (JUCE checks that on macOS, iOS and Windows only), so both sets agree.
+set(SONARIUM_GUI_MODULES juce_graphics juce_gui_basics juce_gui_extra juce_opengl)
+add_library(sonarium_gui_juce STATIC)
+foreach(module IN LISTS SONARIUM_GUI_MODULES)
+    get_target_property(sources juce::${module} INTERFACE_SOURCES)
+    target_sources(sonarium_gui_juce PRIVATE ${sources})
+    target_compile_definitions(sonarium_gui_juce PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_link_libraries(sonarium_gui_juce
+    PUBLIC sonarium_engine_juce juce::pkgconfig_juce_graphics_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS GL)
+set_target_properties(sonarium_gui_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(SONARIUM_ASAN OR SONARIUM_FUZZ)
+    target_compile_options(sonarium_gui_juce PRIVATE -fno-sanitize=enum)
+endif()
