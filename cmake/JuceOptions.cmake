@@ -65,7 +65,8 @@ set(SONARIUM_ENGINE_MODULES
 # The drawing modules, compiled once on top of the engine's set (sonarium_engine_juce, made in
 # engine/): only their own sources go in. On Linux no engine module changes with the availability of
 # a GUI module (JUCE checks that on macOS, iOS and Windows only), so both sets agree.
-set(SONARIUM_GUI_MODULES juce_graphics juce_gui_basics juce_gui_extra juce_opengl)
+set(SONARIUM_GUI_MODULES
+    juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_processors juce_audio_utils)
 add_library(sonarium_gui_juce STATIC)
 foreach(module IN LISTS SONARIUM_GUI_MODULES)
     get_target_property(sources juce::${module} INTERFACE_SOURCES)
