@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
+#include <exception>
 
 int main (int argc, char** argv)
 {
@@ -24,20 +25,39 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    for (const auto& picture : artwork::allPictures())
+    try
     {
-        const auto image = picture.draw();
-        jassert (image.getWidth() == picture.width && image.getHeight() == picture.height);
-
-        const auto file = folder.getChildFile (juce::String (picture.name) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        for (const auto& picture : artwork::allPictures())
         {
-            std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
-            return 1;
+            const auto image = picture.draw();
+            if (image.getWidth() != picture.width || image.getHeight() != picture.height)
+            {
+                std::fprintf (stderr,
+                              "%s is drawn %d x %d, not %d x %d\n",
+                              picture.name,
+                              image.getWidth(),
+                              image.getHeight(),
+                              picture.width,
+                              picture.height);
+                return 1;
+            }
+
+            const auto file = folder.getChildFile (juce::String (picture.name) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat png;
+            if (! out.openedOk() || ! png.writeImageToStream (image, out))
+            {
+                std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                return 1;
+            }
         }
+    }
+    catch (const std::exception& failure)
+    {
+        // A missing font file, above all: the pictures would not be ours without it.
+        std::fprintf (stderr, "artwork-generator: %s\n", failure.what());
+        return 1;
     }
     return 0;
 }
