@@ -68,15 +68,17 @@ namespace
     {
         // The button writes the device's name into (40, 0, w - 96, h) on screen: the loudspeaker
         // sits left of that, the menu triangle right of it.
-        return buttonPicture (deviceWidth,
-                              deviceHeight,
-                              state,
-                              true,
-                              [] (juce::Graphics& g)
-                              {
-                                  drawSymbol (g, loudspeakerSymbol, 22.0f, 18.0f);
-                                  g.fillPath (downTriangle (470.0f, 38.0f, 20.0f, 12.0f));
-                              });
+        return buttonPicture (
+            deviceWidth,
+            deviceHeight,
+            state,
+            true,
+            [] (juce::Graphics& g)
+            {
+                constexpr float scale = 1.2f;
+                drawSymbol (g, loudspeakerSymbol, 20.0f, 38.0f - loudspeakerSymbol.height * scale * 0.5f, scale);
+                g.fillPath (downTriangle (470.0f, 38.0f, 20.0f, 12.0f));
+            });
     }
 
     //==========================================================================
