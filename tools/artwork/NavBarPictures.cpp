@@ -225,7 +225,7 @@ juce::Image logo()
         return inkWidth (sansFont (Weight::bold, cap, tracking), "KEVA") + gap
                + inkWidth (sansFont (Weight::regular, cap, tracking), "SONARIUM");
     };
-    const float cap = juce::jmin (naturalCap, naturalCap * (width - 2.0f) / measure (naturalCap));
+    const float cap = juce::jmin (naturalCap, naturalCap * (width - 4.0f) / measure (naturalCap));
     const auto bold = sansFont (Weight::bold, cap, tracking);
     const auto regular = sansFont (Weight::regular, cap, tracking);
     const float baseline = std::round (baselineForCentredCaps (bold, height * 0.5f));
@@ -233,7 +233,7 @@ juce::Image logo()
     auto picture = newPicture (width, height);
     juce::Graphics g (picture);
     g.setColour (colours::lightGrey);
-    const float right = width - 1.0f;
+    const float right = width - 2.0f;
     drawText (g, "SONARIUM", regular, right, baseline, Align::right);
     drawText (g, "KEVA", bold, right - inkWidth (regular, "SONARIUM") - gap, baseline, Align::right);
     return picture;
