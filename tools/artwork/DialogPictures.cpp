@@ -32,11 +32,7 @@ namespace
     void drawToggleRing (juce::Graphics& g)
     {
         g.setColour (colours::outline);
-        g.drawEllipse (toggleCentre - toggleRingRadius,
-                       toggleCentre - toggleRingRadius,
-                       toggleRingRadius * 2.0f,
-                       toggleRingRadius * 2.0f,
-                       toggleStroke);
+        fillRing (g, toggleCentre, toggleCentre, toggleRingRadius, toggleStroke);
     }
 
     //==========================================================================
@@ -57,7 +53,7 @@ namespace
     {
         constexpr float stroke = 4.0f;
         g.setColour (colours::selection);
-        g.drawEllipse (cx - radius, cy - radius, radius * 2.0f, radius * 2.0f, stroke);
+        fillRing (g, cx, cy, radius, stroke);
         g.drawEllipse (cx - radius, cy - radius * 0.36f, radius * 2.0f, radius * 0.72f, stroke * 0.75f);
         g.drawEllipse (cx - radius * 0.36f, cy - radius, radius * 0.72f, radius * 2.0f, stroke * 0.75f);
         g.fillEllipse (cx - 5.0f, cy - 5.0f, 10.0f, 10.0f);

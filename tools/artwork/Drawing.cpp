@@ -143,6 +143,17 @@ float baselineForCentredCaps (const juce::Font& font, float centreY)
 }
 
 //==============================================================================
+void fillRing (juce::Graphics& g, float cx, float cy, float radius, float thickness)
+{
+    const float outer = radius + thickness * 0.5f;
+    const float inner = radius - thickness * 0.5f;
+    juce::Path ring;
+    ring.addEllipse (cx - outer, cy - outer, outer * 2.0f, outer * 2.0f);
+    ring.addEllipse (cx - inner, cy - inner, inner * 2.0f, inner * 2.0f);
+    ring.setUsingNonZeroWinding (false);
+    g.fillPath (ring);
+}
+
 void strokeRound (juce::Graphics& g, const juce::Path& path, float thickness)
 {
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -242,7 +253,7 @@ namespace
         // A tall cabinet with a tweeter dot above a woofer ring.
         g.drawRoundedRectangle (x + 2.0f, 2.0f, 20.0f, 36.0f, 4.0f, symbolStroke);
         g.fillEllipse (x + 9.0f, 8.0f, 6.0f, 6.0f);
-        g.drawEllipse (x + 6.0f, 19.0f, 12.0f, 12.0f, 3.0f);
+        fillRing (g, x + 12.0f, 25.0f, 6.0f, 3.0f);
     }
 
     void drawStereo (juce::Graphics& g)

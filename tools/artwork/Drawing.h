@@ -98,6 +98,10 @@ juce::Path plusSign (float cx, float cy, float length, float thickness);
 /** Two opposed arrows, the upper pointing right and the lower pointing left, centred on (cx, cy). */
 juce::Path opposedArrows (float cx, float cy, float width, float height, float thickness);
 
+/** Fills a ring: a circle of the given radius stroked with the given thickness, without the seam
+    that a stroked circle leaves where its path closes. */
+void fillRing (juce::Graphics& g, float cx, float cy, float radius, float thickness);
+
 /** Strokes the path with rounded joints and ends. */
 void strokeRound (juce::Graphics& g, const juce::Path& path, float thickness);
 

@@ -28,7 +28,7 @@ namespace
 
     void strokeCircle (juce::Graphics& g, float cx, float cy, float radius, float thickness)
     {
-        g.drawEllipse (cx - radius, cy - radius, radius * 2.0f, radius * 2.0f, thickness);
+        fillRing (g, cx, cy, radius, thickness);
     }
 
     /** A loudspeaker cabinet seen from the front: a tweeter above a woofer. */

@@ -65,8 +65,7 @@ namespace
         }
         else
         {
-            const float r = circleRadius - stroke * 0.5f;
-            g.drawEllipse (circleCentreX - r, circleCentreY - r, r * 2.0f, r * 2.0f, stroke);
+            fillRing (g, circleCentreX, circleCentreY, circleRadius - stroke * 0.5f, stroke);
             g.fillPath (symbol);
         }
 

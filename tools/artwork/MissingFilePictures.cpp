@@ -30,7 +30,7 @@ juce::Image missingFileNotFound()
     juce::Graphics g (picture);
     g.setColour (colours::selection);
     const float r = c - 2.0f - stroke * 0.5f;
-    g.drawEllipse (c - r, c - r, r * 2.0f, r * 2.0f, stroke);
+    fillRing (g, c, c, r, stroke);
     g.fillRoundedRectangle (c - 8.0f, 46.0f, 16.0f, 74.0f, 8.0f);
     g.fillEllipse (c - 10.0f, 132.0f, 20.0f, 20.0f);
     return picture;

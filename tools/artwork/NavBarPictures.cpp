@@ -68,15 +68,17 @@ namespace
     {
         // The button writes the device's name into (40, 0, w - 96, h) on screen: the loudspeaker
         // sits left of that, the menu triangle right of it.
-        return buttonPicture (deviceWidth,
-                              deviceHeight,
-                              state,
-                              true,
-                              [] (juce::Graphics& g)
-                              {
-                                  drawSymbol (g, loudspeakerSymbol, 22.0f, 18.0f);
-                                  g.fillPath (downTriangle (470.0f, 38.0f, 20.0f, 12.0f));
-                              });
+        return buttonPicture (
+            deviceWidth,
+            deviceHeight,
+            state,
+            true,
+            [] (juce::Graphics& g)
+            {
+                constexpr float scale = 1.2f;
+                drawSymbol (g, loudspeakerSymbol, 20.0f, 38.0f - loudspeakerSymbol.height * scale * 0.5f, scale);
+                g.fillPath (downTriangle (470.0f, 38.0f, 20.0f, 12.0f));
+            });
     }
 
     //==========================================================================
@@ -223,7 +225,7 @@ juce::Image logo()
         return inkWidth (sansFont (Weight::bold, cap, tracking), "KEVA") + gap
                + inkWidth (sansFont (Weight::regular, cap, tracking), "SONARIUM");
     };
-    const float cap = juce::jmin (naturalCap, naturalCap * (width - 2.0f) / measure (naturalCap));
+    const float cap = juce::jmin (naturalCap, naturalCap * (width - 4.0f) / measure (naturalCap));
     const auto bold = sansFont (Weight::bold, cap, tracking);
     const auto regular = sansFont (Weight::regular, cap, tracking);
     const float baseline = std::round (baselineForCentredCaps (bold, height * 0.5f));
@@ -231,7 +233,7 @@ juce::Image logo()
     auto picture = newPicture (width, height);
     juce::Graphics g (picture);
     g.setColour (colours::lightGrey);
-    const float right = width - 1.0f;
+    const float right = width - 2.0f;
     drawText (g, "SONARIUM", regular, right, baseline, Align::right);
     drawText (g, "KEVA", bold, right - inkWidth (regular, "SONARIUM") - gap, baseline, Align::right);
     return picture;

@@ -88,7 +88,7 @@ namespace
         g.setColour (colours::windowBackground);
         g.fillEllipse (1.0f, 1.0f, size - 2.0f, size - 2.0f);
         g.setColour (colour);
-        g.drawEllipse (c - 23.0f, c - 23.0f, 46.0f, 46.0f, 4.0f);
+        fillRing (g, c, c, 23.0f, 4.0f);
         g.fillEllipse (c - 15.0f, c - 15.0f, 30.0f, 30.0f);
 
         g.setColour (colours::windowBackground);

@@ -39,31 +39,25 @@ namespace
         const float inner = micRingRadius - micRingStroke * 0.5f;
         g.fillEllipse (micCentre - inner, micCentre - inner, inner * 2.0f, inner * 2.0f);
 
-        juce::Path ring;
-        ring.addCentredArc (micCentre,
-                            micCentre,
-                            micRingRadius,
-                            micRingRadius,
-                            0.0f,
-                            0.0f,
-                            juce::MathConstants<float>::twoPi,
-                            true);
-        ring.closeSubPath();
-        juce::Path outline;
+        g.setColour (colour);
         if (dashed)
         {
             // Twelve dashes, evenly around the ring, so no seam shows where the ring starts.
-            const float circumference = juce::MathConstants<float>::twoPi * micRingRadius;
-            const float period = circumference / 12.0f;
+            juce::Path ring;
+            ring.addEllipse (micCentre - micRingRadius,
+                             micCentre - micRingRadius,
+                             micRingRadius * 2.0f,
+                             micRingRadius * 2.0f);
+            const float period = juce::MathConstants<float>::twoPi * micRingRadius / 12.0f;
             const float dashes[] = { period * 0.6f, period * 0.4f };
+            juce::Path outline;
             juce::PathStrokeType (micRingStroke).createDashedStroke (outline, ring, dashes, 2);
+            g.fillPath (outline);
         }
         else
         {
-            juce::PathStrokeType (micRingStroke).createStrokedPath (outline, ring);
+            fillRing (g, micCentre, micCentre, micRingRadius, micRingStroke);
         }
-        g.setColour (colour);
-        g.fillPath (outline);
 
         const auto font = sansFont (Weight::bold, 46.0f);
         drawText (g, letter, font, micCentre, baselineForCentredCaps (font, micCentre), Align::centre);
@@ -93,7 +87,7 @@ juce::Image target()
     auto picture = newPicture (decalSize, decalSize);
     juce::Graphics g (picture);
     g.setColour (colours::white);
-    g.drawEllipse (decalCentre - 25.0f, decalCentre - 25.0f, 50.0f, 50.0f, 8.0f);
+    fillRing (g, decalCentre, decalCentre, 25.0f, 8.0f);
     g.fillEllipse (decalCentre - 10.0f, decalCentre - 10.0f, 20.0f, 20.0f);
     return picture;
 }
