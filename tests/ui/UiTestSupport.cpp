@@ -164,3 +164,15 @@ std::string testName (const juce::String& text)
 
     return name.empty() ? "empty" : name;
 }
+
+juce::Image solidPicture (int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), colour);
+    return image;
+}
+
+void dispatchMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}

@@ -67,3 +67,9 @@ juce::Rectangle<int> boundsDifferentFrom (const juce::Image& image,
 
 /** A readable test-case name from any text: letters and digits kept, everything else dropped. */
 std::string testName (const juce::String& text);
+
+/** A picture of one opaque colour, made by the test. */
+juce::Image solidPicture (int width, int height, juce::Colour colour);
+
+/** Runs the message loop for a moment, so that posted clicks and change messages arrive. */
+void dispatchMessages (int milliseconds = 20);
