@@ -125,6 +125,7 @@ struct RingCase
 {
     const char* name;
     float axis[3];
+    friend void PrintTo (const RingCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class RingStripTest : public testing::TestWithParam<RingCase>
@@ -196,6 +197,7 @@ struct DecalCase
     Vec3 direction;
     double size;
     double radius;
+    friend void PrintTo (const DecalCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class DecalTest : public testing::TestWithParam<DecalCase>
@@ -360,6 +362,7 @@ struct ArrowLayoutCase
     const char* name;
     MarkerLayout layout;
     std::vector<std::array<double, 5>> arrows; // dx, dz, red, green, blue
+    friend void PrintTo (const ArrowLayoutCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class SpeakerArrowTest : public testing::TestWithParam<ArrowLayoutCase>
@@ -464,6 +467,7 @@ struct RotationCase
     Vec3 vector;
     Vec3 axis;
     double angle;
+    friend void PrintTo (const RotationCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class RotateAroundAxisTest : public testing::TestWithParam<RotationCase>
@@ -511,6 +515,7 @@ struct OrientationCase
 {
     const char* name;
     double yaw, pitch, roll;
+    friend void PrintTo (const OrientationCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class OrientationTest : public testing::TestWithParam<OrientationCase>
@@ -596,6 +601,7 @@ struct PlacementCase
 {
     const char* name;
     double elevation, azimuth;
+    friend void PrintTo (const PlacementCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class MicPlacementTest : public testing::TestWithParam<PlacementCase>

@@ -14,6 +14,7 @@ struct ViewportCase
     const char* name;
     float width, height;
     juce::Rectangle<int> viewport;
+    friend void PrintTo (const ViewportCase& c, std::ostream* stream) { *stream << c.name; }
 };
 
 class ViewportTest : public testing::TestWithParam<ViewportCase>
