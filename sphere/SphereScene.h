@@ -117,9 +117,10 @@ public:
         white. [GL thread, under the lock] */
     void drawRings() const;
 
-    /** Records the layout and rebuilds the speaker arrows. May be called at any time, also while
-        `created` is clear: the next context shows the layout of the last call. [message thread;
-        GL thread while building] */
+    /** Records the layout and rebuilds the speaker arrows (geometry only, no GL objects). Call it
+        at every change of the output mode, also while `created` is clear (the view has no context
+        while a file of another format is shown): the next context shows the layout of the last
+        call. [message thread; GL thread while building] */
     void setSpeakerMarkers (MarkerLayout layout);
 
     /** Moves both left (or right) markers to the direction given by elevation and azimuth in
@@ -134,7 +135,8 @@ public:
     void setOrientation (float yaw, float pitch, float roll);
 
     /** Builds the rings, decals, axis cross, speaker arrows of the recorded layout and microphone
-        markers, without textures. [GL thread, or any thread when no texture is wanted] */
+        markers: geometry only, the textures come with loadTextures. [GL thread while a context is
+        set up; any thread where only the geometry is wanted] */
     void buildContent();
 
     /** Uploads every decal's picture into its texture. [GL thread with the context current] */
