@@ -1,10 +1,12 @@
 #include "VersionChecker.h"
 #include "theme/Localisation.h"
+#include "theme/SRLookAndFeel.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -250,6 +252,28 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Writes the first message box on the desktop as PNG into the test build's snapshot folder, for
+    looking at. */
+void writeNoticeSnapshot (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+        {
+            const juce::File folder (SONARIUM_SNAPSHOT_DIR);
+            folder.createDirectory();
+            const auto file = folder.getChildFile (name + ".png");
+            file.deleteFile();
+
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat png;
+            EXPECT_TRUE (out.openedOk()
+                         && png.writeImageToStream (box->createComponentSnapshot (box->getLocalBounds()), out));
+            return;
+        }
+}
+
 void closeNotices()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -277,6 +301,7 @@ protected:
     {
         ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
             << "the version check's notice is a window: run this test under tools/with-display";
+        useTheme ("en");
     }
 
     void TearDown() override
@@ -284,7 +309,22 @@ protected:
         VersionChecker::shutdownInstance();
         closeNotices();
         removeTranslationTable();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        theme.reset();
+        juce::Typeface::clearTypefaceCache();
     }
+
+    /** The program's theme, as start-up installs it, with the faces of the language. */
+    void useTheme (const juce::String& language)
+    {
+        auto next = std::make_unique<SRLookAndFeel> (language);
+        next->setUsingNativeAlertWindows (true);
+        juce::LookAndFeel::setDefaultLookAndFeel (next.get());
+        theme = std::move (next);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    std::unique_ptr<SRLookAndFeel> theme;
 
     /** Runs one check to its end while the message loop runs, and returns the notices it showed. */
     std::vector<ShownNotice> runCheck()
@@ -326,6 +366,9 @@ TEST_P (ServedVersionTest, ShowsTheNoticeOnlyForAGreaterVersion)
     ScopedAddress address (server.address());
 
     const auto notices = runCheck();
+
+    if (std::string (c.label) == "NextPatch")
+        writeNoticeSnapshot ("VersionNoticeEnglish");
 
     if (c.noticeNames == nullptr)
     {
@@ -400,10 +443,12 @@ TEST_F (VersionCheckTest, FollowsARedirectToTheVersionFile)
 TEST_F (VersionCheckTest, TheNoticeSpeaksTheInstalledLanguage)
 {
     ASSERT_TRUE (installTranslationTable (getLocalisationFile()));
+    useTheme ("ja");
     LoopbackServer server ([] (const std::string&) { return ok ("1.0.0.2"); });
     ScopedAddress address (server.address());
 
     const auto notices = runCheck();
+    writeNoticeSnapshot ("VersionNoticeJapanese");
     ASSERT_EQ (notices.size(), 1u);
     EXPECT_EQ (notices[0].title, juce::String::fromUTF8 ("新しいバージョンのお知らせ"));
     EXPECT_EQ (notices[0].message, juce::String::fromUTF8 ("バージョン 1.0.0.2 が公開されています"));
@@ -438,6 +483,24 @@ TEST_F (VersionCheckTest, QuittingWhileTheServerNeverAnswersEndsAtOnceAndShowsNo
 
     dispatchMessages (50);
     EXPECT_TRUE (shownNotices().empty());
+}
+
+TEST (VersionCheckBuild, RunsOnItsOwnThreadAndSpeaksHttps)
+{
+    EXPECT_EQ (VersionChecker::getInstance().getThreadName(), "AsyncURL");
+    VersionChecker::shutdownInstance();
+
+    // Every program is built with the framework's curl support and links a libcurl that speaks https.
+    EXPECT_EQ (JUCE_USE_CURL, 1);
+    const auto* info = curl_version_info (CURLVERSION_NOW);
+    ASSERT_NE (info, nullptr);
+
+    bool https = false;
+
+    for (auto* protocol = info->protocols; protocol != nullptr && *protocol != nullptr; ++protocol)
+        https = https || std::string (*protocol) == "https";
+
+    EXPECT_TRUE (https);
 }
 
 TEST_F (VersionCheckTest, ShutdownIsSafeWithoutACheckOrAnInstance)

@@ -267,6 +267,29 @@ INSTANTIATE_TEST_SUITE_P (Preferences,
                           });
 
 //==============================================================================
+TEST_F (PreferencesTest, AFolderChangeLeavesTheOldLibraryFileAlone)
+{
+    const auto oldFolder = folder.get().getChildFile ("old");
+    const auto newFolder = folder.get().getChildFile ("new");
+    ASSERT_TRUE (oldFolder.createDirectory());
+    ASSERT_TRUE (newFolder.createDirectory());
+
+    const juce::String library ("the old folder's library, byte for byte");
+    ASSERT_TRUE (oldFolder.getChildFile ("Assets.db").replaceWithText (library));
+    settings().setValue (SettingsKeys::libraryPath, oldFolder.getFullPathName() + "/");
+
+    juce::String folderSeenByTheCallback;
+    {
+        SettingsComponent panel ([&] { folderSeenByTheCallback = settings().getValue (SettingsKeys::libraryPath); });
+        panel.folderEditor.setText (newFolder.getFullPathName(), true);
+    }
+
+    // The callback runs once the new folder is stored, so that what it reloads is the new library.
+    EXPECT_EQ (folderSeenByTheCallback, newFolder.getFullPathName() + "/");
+    EXPECT_EQ (oldFolder.getChildFile ("Assets.db").loadFileAsString(), library);
+    EXPECT_FALSE (newFolder.getChildFile ("Assets.db").exists()) << "the library panel makes it, not the dialog";
+}
+
 TEST_F (PreferencesTest, TheDialogIsAFixedModalWindowWithTheThemesTitleBar)
 {
     auto* panel = launch();
