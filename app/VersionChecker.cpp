@@ -214,6 +214,10 @@ std::optional<juce::MemoryBlock> VersionChecker::fetchRemote (const juce::URL& a
     if (transfer.multi == nullptr || transfer.easy == nullptr || ! configure (transfer.easy, address, body))
         return std::nullopt;
 
+    // A name lookup still running when the check stops is left to finish on its own instead of
+    // being waited for: a lookup that hangs would otherwise hold up quitting.
+    curl_easy_setopt (transfer.easy, CURLOPT_QUICK_EXIT, 1L);
+
     if (curl_multi_add_handle (transfer.multi, transfer.easy) != CURLM_OK)
         return std::nullopt;
 
