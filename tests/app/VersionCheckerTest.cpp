@@ -248,8 +248,8 @@ TEST_F (VersionCheckTest, TheNoticeSpeaksTheInstalledLanguage)
     const auto notices = runCheck();
     writeNoticeSnapshot ("VersionNoticeJapanese");
     ASSERT_EQ (notices.size(), 1u);
-    EXPECT_EQ (notices[0].title, juce::String::fromUTF8 ("新しいバージョンのお知らせ"));
-    EXPECT_EQ (notices[0].message, juce::String::fromUTF8 ("バージョン 1.0.0.2 が公開されています"));
+    EXPECT_EQ (notices[0].title, juce::String::fromUTF8 ("新しいバージョンがあります："));
+    EXPECT_EQ (notices[0].message, juce::String::fromUTF8 ("バージョン 1.0.0.2 が利用可能になりました"));
 }
 
 TEST_F (VersionCheckTest, AServerThatIsNotThereShowsNothing)

@@ -531,7 +531,8 @@ TEST_F (PreferencesTest, ALanguageToggleSwitchesTheTableAndTellsAboutTheRestart)
     auto boxes = shownBoxes();
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (boxes[0].title, juce::String::fromUTF8 ("言語"));
-    EXPECT_EQ (boxes[0].message, juce::String::fromUTF8 ("言語の変更はアプリケーションを再起動すると有効になります"));
+    EXPECT_EQ (boxes[0].message,
+               juce::String::fromUTF8 ("言語の変更を反映するには、アプリケーションを再起動してください"));
     closeEverything();
 
     // A click on the toggle that is on changes nothing and tells nothing.
@@ -580,7 +581,7 @@ TEST_F (PreferencesTest, Snapshots)
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (dialog->getName(), juce::String::fromUTF8 ("環境設定"));
     EXPECT_EQ (panel->notifyLabel.getText(),
-               juce::String::fromUTF8 ("Sonarium の新しいバージョンが公開されたら知らせる"));
+               juce::String::fromUTF8 ("Sonariumの新しいバージョンが公開されたら通知する"));
     writeSnapshot (snapshotOf (*dialog), "PreferencesDialogJapanese");
 }
 } // namespace
