@@ -29,6 +29,12 @@ struct TimeCase
     const char* text;
 };
 
+/** Tests show by their label. */
+void PrintTo (const TimeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class FormatTimeTest : public testing::TestWithParam<TimeCase>
 {
 };
@@ -339,6 +345,12 @@ struct LayoutCase
     std::map<std::string, juce::Rectangle<int>> bounds;
 };
 
+/** Tests show by their label. */
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ToolbarLayoutTest
     : public ToolbarTest
     , public testing::WithParamInterface<LayoutCase>
@@ -558,6 +570,12 @@ struct RotationCase
     double horizontal, vertical, roll;
 };
 
+/** Tests show by their label. */
+void PrintTo (const RotationCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ToolbarRotationTest
     : public ToolbarTest
     , public testing::WithParamInterface<RotationCase>
@@ -653,9 +671,12 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
 
     writeSnapshot (snapshotOf (view), "toolbar-custom-left");
 
-    // Right: its pair at the same places, its angles in the readouts, its marker selected.
+    // Right: its pair at the same places, its angles in the readouts, its marker selected. The
+    // Left toggle turning off on the way does nothing of its own.
+    const auto callsBefore = player.microphones.size();
     view.rightMicToggle.triggerClick();
     dispatchMessages();
+    EXPECT_EQ (player.microphones.size(), callsBefore + 1);
     EXPECT_TRUE (view.rightMicToggle.getToggleState());
     EXPECT_FALSE (view.leftMicToggle.getToggleState());
     EXPECT_TRUE (view.rightAzimuthSlider.isVisible());
@@ -764,6 +785,12 @@ struct TrimThumbCase
     const char* lengthText;
     double trimStart, trimEnd;
 };
+
+/** Tests show by their label. */
+void PrintTo (const TrimThumbCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class TrimThumbDragTest
     : public ToolbarMouseTest
