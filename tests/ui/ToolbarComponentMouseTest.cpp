@@ -1,6 +1,7 @@
 #include "ToolbarComponentTestSupport.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -220,5 +221,54 @@ TEST_F (ToolbarMouseTest, RollKnobTurnsOnPast360)
     EXPECT_EQ (view.rollSlider.getValue(), 10.0);
     EXPECT_EQ (player.rotations.back()[0], 10.0);
     EXPECT_EQ (view.rollReadout.getText(), degreeText ("10"));
+}
+} // namespace
+
+namespace
+{
+/** Runs a program to its end; its standard output, or nothing when it fails. */
+std::optional<juce::String> run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return std::nullopt;
+
+    const auto output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (10000) || process.getExitCode() != 0)
+        return std::nullopt;
+
+    return output;
+}
+
+TEST_F (ToolbarMouseTest, SpaceInTheWindowClicksThePlayButton)
+{
+    ASSERT_NO_FATAL_FAILURE (begin (stereoRecording()));
+    const auto title = "SonariumSpaceKeyTest" + juce::String (juce::Random::getSystemRandom().nextInt64());
+    view.getPeer()->setTitle (title);
+
+    // Other test programs may share the display: the window is looked for by its own title, and
+    // the key is sent again while another window took the focus in between.
+    std::optional<juce::String> windows;
+    for (int attempt = 0; attempt < 50 && ! windows.has_value(); ++attempt)
+    {
+        dispatchMessages (100);
+        windows = run ({ "xdotool", "search", "--name", title });
+    }
+    ASSERT_TRUE (windows.has_value()) << "xdotool found no window";
+    const auto window = juce::StringArray::fromLines (windows->trim())[0];
+
+    for (int attempt = 0; attempt < 10 && ! view.playButton.getToggleState(); ++attempt)
+    {
+        run ({ "xdotool", "windowfocus", "--sync", window });
+        dispatchMessages (100);
+        run ({ "xdotool", "key", "--window", window, "space" });
+        dispatchMessages (300);
+    }
+
+    EXPECT_TRUE (view.playButton.getToggleState());
+    EXPECT_TRUE (player.isPlaying());
+    view.playPauseClicked();
 }
 } // namespace
