@@ -47,6 +47,12 @@ struct ExportCase
     int channels;
 };
 
+/** Tests show by their label. */
+void PrintTo (const ExportCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ToolbarExportTest : public testing::TestWithParam<ExportCase>
 {
 protected:
@@ -138,6 +144,12 @@ struct FolderCase
     juce::String expected; // empty: no folder
 };
 
+/** Tests show by their label. */
+void PrintTo (const FolderCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ExportFolderTest : public testing::TestWithParam<FolderCase>
 {
 protected:
@@ -225,6 +237,12 @@ struct ErrorBoxCase
     const char* title; // UTF-8
     const char* message;
 };
+
+/** Tests show by their label. */
+void PrintTo (const ErrorBoxCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ErrorBoxTest : public testing::TestWithParam<ErrorBoxCase>
 {

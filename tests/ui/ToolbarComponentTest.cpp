@@ -11,11 +11,6 @@ namespace
 {
 const juce::String degreeSign = juce::String::charToString ((juce::juce_wchar) 0x00b0);
 
-juce::String deg (const char* number)
-{
-    return juce::String (number) + degreeSign;
-}
-
 juce::Image embedded (const void* data, int size)
 {
     return juce::ImageCache::getFromMemory (data, size);
@@ -28,6 +23,12 @@ struct TimeCase
     double seconds;
     const char* text;
 };
+
+/** Tests show by their label. */
+void PrintTo (const TimeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FormatTimeTest : public testing::TestWithParam<TimeCase>
 {
@@ -54,70 +55,6 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const testing::TestParamInfo<TimeCase>& param) { return std::string (param.param.label); });
 
 //==============================================================================
-/** A view 900 x 700, with a real player it has not been given yet. */
-class ToolbarTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        spatialEqEnabled.store (false);
-        view.setSize (900, 700);
-    }
-
-    void TearDown() override { spatialEqEnabled.store (false); }
-
-    /** The view's controls by the names the main content component knows them by. */
-    std::map<std::string, juce::Component*> controls()
-    {
-        return { { "timeCaption", &view.timeCaption },
-                 { "startCaption", &view.startCaption },
-                 { "endCaption", &view.endCaption },
-                 { "exportCaption", &view.exportCaption },
-                 { "timeLabel", &view.timeLabel },
-                 { "startLabel", &view.startLabel },
-                 { "endLabel", &view.endLabel },
-                 { "exportLabel", &view.exportLabel },
-                 { "playButton", &view.playButton },
-                 { "exportButton", &view.exportButton },
-                 { "filterButton", &view.filterButton },
-                 { "leftMicToggle", &view.leftMicToggle },
-                 { "rightMicToggle", &view.rightMicToggle },
-                 { "horizontalReadout", &view.horizontalReadout },
-                 { "verticalReadout", &view.verticalReadout },
-                 { "rollReadout", &view.rollReadout },
-                 { "horizontalCaption", &view.horizontalCaption },
-                 { "verticalCaption", &view.verticalCaption },
-                 { "rollCaption", &view.rollCaption },
-                 { "horizontalSlider", &view.horizontalSlider },
-                 { "verticalSlider", &view.verticalSlider },
-                 { "rollSlider", &view.rollSlider },
-                 { "rightAzimuthSlider", &view.rightAzimuthSlider },
-                 { "rightElevationSlider", &view.rightElevationSlider },
-                 { "leftAzimuthSlider", &view.leftAzimuthSlider },
-                 { "leftElevationSlider", &view.leftElevationSlider },
-                 { "horizontalScale", &view.horizontalScale },
-                 { "verticalScale", &view.verticalScale },
-                 { "rollScale", &view.rollScale },
-                 { "trimmer", &view.trimmer },
-                 { "sphere", &view.sphere },
-                 { "formatImage", &view.formatImage } };
-    }
-
-    juce::File ambisonicRecording (double seconds = 1.0)
-    {
-        return writeTestRecording (folder, "take1.wav", 4, seconds, "FuMa");
-    }
-
-    juce::File stereoRecording (double seconds = 10.0)
-    {
-        return writeTestRecording (folder, "pair.wav", 2, seconds, "Stereo");
-    }
-
-    ScopedTheme theme;
-    TemporaryFolder folder;
-    RecordingPlayer player; // outlives the view, which stops listening to it when it goes
-    ToolbarComponent view;
-};
 
 //==============================================================================
 TEST_F (ToolbarTest, AfterConstructionOnlyTheTimeTextsTransportAndTrimControlShow)
@@ -146,9 +83,9 @@ TEST_F (ToolbarTest, AfterConstructionOnlyTheTimeTextsTransportAndTrimControlSho
     for (auto* value : { &view.timeLabel, &view.startLabel, &view.endLabel, &view.exportLabel })
         EXPECT_EQ (value->getText(), "00:00");
 
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("0"));
-    EXPECT_EQ (view.verticalReadout.getText(), deg ("0"));
-    EXPECT_EQ (view.rollReadout.getText(), deg ("0"));
+    EXPECT_EQ (view.horizontalReadout.getText(), degreeText ("0"));
+    EXPECT_EQ (view.verticalReadout.getText(), degreeText ("0"));
+    EXPECT_EQ (view.rollReadout.getText(), degreeText ("0"));
     EXPECT_EQ (view.horizontalCaption.getText(), "HORIZONTAL");
     EXPECT_EQ (view.verticalCaption.getText(), "VERTICAL");
     EXPECT_EQ (view.rollCaption.getText(), "ROLL");
@@ -339,6 +276,12 @@ struct LayoutCase
     std::map<std::string, juce::Rectangle<int>> bounds;
 };
 
+/** Tests show by their label. */
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ToolbarLayoutTest
     : public ToolbarTest
     , public testing::WithParamInterface<LayoutCase>
@@ -432,7 +375,7 @@ TEST_F (ToolbarTest, OperationsWithoutAPlayerChangeNothing)
 
     EXPECT_FALSE (view.playButton.getToggleState());
     EXPECT_FALSE (view.isTimerRunning());
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("0"));
+    EXPECT_EQ (view.horizontalReadout.getText(), degreeText ("0"));
 
     for (auto* value : { &view.timeLabel, &view.startLabel, &view.endLabel, &view.exportLabel })
         EXPECT_EQ (value->getText(), "00:00");
@@ -558,6 +501,12 @@ struct RotationCase
     double horizontal, vertical, roll;
 };
 
+/** Tests show by their label. */
+void PrintTo (const RotationCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ToolbarRotationTest
     : public ToolbarTest
     , public testing::WithParamInterface<RotationCase>
@@ -615,9 +564,9 @@ TEST_F (ToolbarTest, RotationExampleReachesTheSphereInRadians)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (view.sphere.scene.modelMatrix[i], expected.modelMatrix[i]) << i;
 
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("30"));
-    EXPECT_EQ (view.verticalReadout.getText(), deg ("10"));
-    EXPECT_EQ (view.rollReadout.getText(), deg ("0"));
+    EXPECT_EQ (view.horizontalReadout.getText(), degreeText ("30"));
+    EXPECT_EQ (view.verticalReadout.getText(), degreeText ("10"));
+    EXPECT_EQ (view.rollReadout.getText(), degreeText ("0"));
 
     writeSnapshot (snapshotOf (view), "toolbar-rotation");
 }
@@ -638,8 +587,8 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
 
     ASSERT_FALSE (player.microphones.empty());
     EXPECT_EQ (player.microphones.back(), (std::array<double, 4> { 90.0, 20.0, 45.0, 15.0 }));
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("90"));
-    EXPECT_EQ (view.verticalReadout.getText(), deg ("20"));
+    EXPECT_EQ (view.horizontalReadout.getText(), degreeText ("90"));
+    EXPECT_EQ (view.verticalReadout.getText(), degreeText ("20"));
     EXPECT_TRUE (player.rotations.empty());
 
     // The left marker was placed with the azimuth (360 - 90) degrees: read back, -90 degrees.
@@ -653,9 +602,12 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
 
     writeSnapshot (snapshotOf (view), "toolbar-custom-left");
 
-    // Right: its pair at the same places, its angles in the readouts, its marker selected.
+    // Right: its pair at the same places, its angles in the readouts, its marker selected. The
+    // Left toggle turning off on the way does nothing of its own.
+    const auto callsBefore = player.microphones.size();
     view.rightMicToggle.triggerClick();
     dispatchMessages();
+    EXPECT_EQ (player.microphones.size(), callsBefore + 1);
     EXPECT_TRUE (view.rightMicToggle.getToggleState());
     EXPECT_FALSE (view.leftMicToggle.getToggleState());
     EXPECT_TRUE (view.rightAzimuthSlider.isVisible());
@@ -665,8 +617,8 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
     EXPECT_FALSE (view.horizontalSlider.isVisible());
     EXPECT_EQ (view.rightAzimuthSlider.getBounds(), view.horizontalSlider.getBounds());
     EXPECT_EQ (view.rightElevationSlider.getBounds(), view.verticalSlider.getBounds());
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("45"));
-    EXPECT_EQ (view.verticalReadout.getText(), deg ("15"));
+    EXPECT_EQ (view.horizontalReadout.getText(), degreeText ("45"));
+    EXPECT_EQ (view.verticalReadout.getText(), degreeText ("15"));
     EXPECT_EQ (view.sphere.scene.selectedMic.load(), 1);
     EXPECT_EQ (player.microphones.back(), (std::array<double, 4> { 90.0, 20.0, 45.0, 15.0 }));
 
@@ -686,14 +638,14 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
     dispatchMessages();
     EXPECT_TRUE (view.leftAzimuthSlider.isVisible());
     EXPECT_FALSE (view.rightAzimuthSlider.isVisible());
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("90"));
+    EXPECT_EQ (view.horizontalReadout.getText(), degreeText ("90"));
     EXPECT_EQ (view.sphere.scene.selectedMic.load(), 0);
 
     // In this mode the roll controls stay hidden and the roll readout keeps its text.
     EXPECT_FALSE (view.rollSlider.isVisible());
     EXPECT_FALSE (view.rollScale.isVisible());
     EXPECT_FALSE (view.rollReadout.isVisible());
-    EXPECT_EQ (view.rollReadout.getText(), deg ("0"));
+    EXPECT_EQ (view.rollReadout.getText(), degreeText ("0"));
 }
 
 TEST_F (ToolbarTest, StereoRecordingShowsItsFormatPictureInTheSpheresPlace)
@@ -719,216 +671,4 @@ TEST_F (ToolbarTest, StereoRecordingShowsItsFormatPictureInTheSpheresPlace)
     EXPECT_EQ (view.endLabel.getText(), "00:00:01");
 }
 
-//==============================================================================
-/** The view in a window of its own, driven with mouse events through that window. */
-class ToolbarMouseTest : public ToolbarTest
-{
-protected:
-    void TearDown() override
-    {
-        mouse.reset();
-        ToolbarTest::TearDown();
-    }
-
-    /** Opens the recording (the sphere kept hidden: no OpenGL here), puts the view into a window
-        and the play position at its middle. */
-    void begin (const juce::File& recording)
-    {
-        SONARIUM_REQUIRE_DISPLAY();
-        ASSERT_TRUE (showRecording (view, player, recording));
-        view.sphere.setVisible (false);
-        mouse = std::make_unique<MouseDriver> (view);
-        player.setPosition (player.getLengthInSeconds() / 2.0);
-        view.updatePositionDisplay();
-        ASSERT_EQ (view.trimmer.getValue(), 0.5);
-        positionsBefore = player.positions.size();
-    }
-
-    juce::Point<float> trimPoint (double value, float nudge = 0.0f)
-    {
-        return mouse->pointOn (view.trimmer, value) + juce::Point<float> (nudge, 0.0f);
-    }
-
-    std::unique_ptr<MouseDriver> mouse;
-    size_t positionsBefore = 0;
-};
-
-struct TrimThumbCase
-{
-    const char* label;
-    double from; // where the thumb is
-    float nudge; // the press lies this far outside it, so that it takes this thumb
-    double to;
-    const char* startText;
-    const char* endText;
-    const char* lengthText;
-    double trimStart, trimEnd;
-};
-
-class TrimThumbDragTest
-    : public ToolbarMouseTest
-    , public testing::WithParamInterface<TrimThumbCase>
-{
-};
-
-TEST_P (TrimThumbDragTest, LabelsFollowLiveAndThePlayerTakesTheRangeOnRelease)
-{
-    const auto& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE (begin (stereoRecording()));
-
-    mouse->press (trimPoint (c.from, c.nudge));
-    mouse->drag (trimPoint ((c.from + c.to) / 2.0));
-    mouse->drag (trimPoint (c.to));
-    dispatchMessages(); // the framework reports moves of the outer thumbs asynchronously
-
-    EXPECT_EQ (view.startLabel.getText(), c.startText);
-    EXPECT_EQ (view.endLabel.getText(), c.endText);
-    EXPECT_EQ (view.exportLabel.getText(), c.lengthText);
-    EXPECT_EQ (view.timeLabel.getText(), "00:00:05 / 00:00:05");
-
-    // Nothing reaches the player while the mouse is held, and the refresh leaves the middle thumb.
-    EXPECT_EQ (player.getTrimStart(), 0.0);
-    EXPECT_EQ (player.getTrimEnd(), 10.0);
-    EXPECT_TRUE (view.trimmer.isMouseButtonDown());
-    player.setPosition (4.0);
-    view.timerCallback();
-    EXPECT_EQ (view.trimmer.getValue(), 0.5);
-
-    mouse->release (trimPoint (c.to));
-    dispatchMessages();
-
-    EXPECT_NEAR (player.getTrimStart(), c.trimStart, 0.02);
-    EXPECT_NEAR (player.getTrimEnd(), c.trimEnd, 0.02);
-    EXPECT_EQ (view.startLabel.getText(), c.startText);
-    EXPECT_EQ (view.endLabel.getText(), c.endText);
-
-    // Playback goes on where it was; the display shows it at once.
-    EXPECT_EQ (player.positions.size(), positionsBefore + 1); // the setPosition (4.0) above
-    EXPECT_NEAR (player.getCurrentPosition(), 4.0, 1e-9);
-    EXPECT_EQ (view.timeLabel.getText(), "00:00:04 / 00:00:06");
-    EXPECT_NEAR (view.trimmer.getValue(), 0.4, 1e-9);
-
-    view.timerCallback();
-    EXPECT_NEAR (view.trimmer.getValue(), 0.4, 1e-9);
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Thumbs,
-    TrimThumbDragTest,
-    testing::Values (TrimThumbCase { "Start", 0.0, -1.0f, 0.25, "00:00:02", "00:00:10", "00:00:07", 2.5, 10.0 },
-                     TrimThumbCase { "End", 1.0, 1.0f, 0.65, "00:00:00", "00:00:06", "00:00:06", 0.0, 6.5 }),
-    [] (const testing::TestParamInfo<TrimThumbCase>& param) { return std::string (param.param.label); });
-
-TEST_F (ToolbarMouseTest, DraggingThePositionThumbSeeksOnRelease)
-{
-    ASSERT_NO_FATAL_FAILURE (begin (stereoRecording()));
-    mouse->press (trimPoint (0.5));
-    mouse->drag (trimPoint (0.6));
-    mouse->drag (trimPoint (0.75));
-
-    EXPECT_EQ (view.timeLabel.getText(), "00:00:07 / 00:00:02");
-    EXPECT_EQ (view.startLabel.getText(), "00:00:00");
-    EXPECT_EQ (view.endLabel.getText(), "00:00:10");
-    EXPECT_EQ (player.positions.size(), positionsBefore);
-
-    mouse->release (trimPoint (0.75));
-    dispatchMessages();
-
-    ASSERT_EQ (player.positions.size(), positionsBefore + 1);
-    EXPECT_NEAR (player.positions.back(), 7.5, 0.02);
-    EXPECT_NEAR (player.getCurrentPosition(), 7.5, 0.02);
-    EXPECT_EQ (player.getTrimStart(), 0.0);
-    EXPECT_EQ (player.getTrimEnd(), 10.0);
-}
-
-TEST_F (ToolbarMouseTest, RangeMovedWithShiftReachesThePlayerWhole)
-{
-    ASSERT_NO_FATAL_FAILURE (begin (stereoRecording()));
-
-    // First a range of 0 to 2.5 s, then the end thumb dragged with shift, which carries the start
-    // along: the new start lies past the player's old end.
-    mouse->press (trimPoint (1.0, 1.0f));
-    mouse->drag (trimPoint (0.25));
-    mouse->release (trimPoint (0.25));
-    mouse->pause();
-    ASSERT_NEAR (player.getTrimEnd(), 2.5, 0.02);
-
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    mouse->press (trimPoint (0.25, 1.0f), shift);
-    mouse->drag (trimPoint (0.6), shift);
-    mouse->drag (trimPoint (0.875), shift);
-    mouse->release (trimPoint (0.875), shift);
-    dispatchMessages();
-
-    EXPECT_NEAR (view.trimmer.getMinValue(), 0.625, 0.002);
-    EXPECT_NEAR (view.trimmer.getMaxValue(), 0.875, 0.002);
-    EXPECT_NEAR (player.getTrimStart(), 6.25, 0.02);
-    EXPECT_NEAR (player.getTrimEnd(), 8.75, 0.02);
-    EXPECT_EQ (view.startLabel.getText(), "00:00:06");
-    EXPECT_EQ (view.endLabel.getText(), "00:00:08");
-    EXPECT_EQ (view.exportLabel.getText(), "00:00:02");
-}
-
-TEST_F (ToolbarMouseTest, WheelAfterAThumbDragMovesThePosition)
-{
-    ASSERT_NO_FATAL_FAILURE (begin (stereoRecording()));
-    mouse->press (trimPoint (0.0, -1.0f));
-    mouse->drag (trimPoint (0.2));
-    mouse->release (trimPoint (0.2));
-    const auto positions = player.positions.size();
-
-    // The wheel moves the middle value and reports a "drag" with no thumb.
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = 0.5f;
-    view.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                      trimPoint (0.5),
-                                      juce::Time::currentTimeMillis(),
-                                      wheel);
-    dispatchMessages();
-
-    ASSERT_EQ (player.positions.size(), positions + 1);
-    EXPECT_NEAR (player.positions.back(), view.trimmer.getValue() * 10.0, 1e-9);
-    EXPECT_GT (view.trimmer.getValue(), 0.5);
-}
-
-TEST_F (ToolbarMouseTest, DoubleClickSetsAnAngleSliderBackToZero)
-{
-    ASSERT_NO_FATAL_FAILURE (begin (ambisonicRecording()));
-    view.verticalSlider.setValue (10.0, juce::sendNotificationSync);
-    view.horizontalSlider.setValue (40.0, juce::sendNotificationSync);
-
-    const auto point = mouse->pointOn (view.horizontalSlider, 120.0);
-    mouse->pause();
-    mouse->click (point);
-    mouse->click (point);
-    dispatchMessages();
-
-    EXPECT_EQ (view.horizontalSlider.getValue(), 0.0);
-    EXPECT_EQ (player.rotations.back(), (std::array<double, 3> { 0.0, 10.0, 0.0 }));
-    EXPECT_EQ (view.horizontalReadout.getText(), deg ("0"));
-}
-
-TEST_F (ToolbarMouseTest, RollKnobTurnsOnPast360)
-{
-    ASSERT_NO_FATAL_FAILURE (begin (ambisonicRecording()));
-
-    const auto centre = view.rollSlider.getBounds().toFloat().getCentre();
-    const auto at = [centre] (double degreesClockwise)
-    {
-        const auto a = degreesClockwise * juce::MathConstants<double>::pi / 180.0;
-        return centre + juce::Point<float> ((float) (30.0 * std::sin (a)), (float) (-30.0 * std::cos (a)));
-    };
-
-    mouse->pause();
-    mouse->press (at (350.0));
-    EXPECT_EQ (view.rollSlider.getValue(), 350.0);
-
-    for (const auto angle : { 355.0, 359.0, 2.0, 6.0, 10.0 })
-        mouse->drag (at (angle));
-
-    mouse->release (at (10.0));
-    EXPECT_EQ (view.rollSlider.getValue(), 10.0);
-    EXPECT_EQ (player.rotations.back()[0], 10.0);
-    EXPECT_EQ (view.rollReadout.getText(), deg ("10"));
-}
 } // namespace

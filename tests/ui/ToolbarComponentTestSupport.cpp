@@ -166,6 +166,11 @@ bool showRecording (ToolbarComponent& view, AudioPlayer& player, const juce::Fil
     return true;
 }
 
+juce::String degreeText (const juce::String& number)
+{
+    return number + juce::String::charToString ((juce::juce_wchar) 0x00b0);
+}
+
 void pullAudio (AudioPlayer& player, double seconds)
 {
     constexpr int blockSize = 512;

@@ -9,7 +9,9 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 /** A real player that also notes the calls the player view makes, in the order they came. */
@@ -74,6 +76,9 @@ juce::File writeTestRecording (const TemporaryFolder& folder,
 /** Opens the recording in the player and sets the view up for it as the main content component
     does once a recording opens (output mode as the view holds it). False when the player refuses it. */
 bool showRecording (ToolbarComponent& view, AudioPlayer& player, const juce::File& file);
+
+/** A readout's text: the number and the degree sign. */
+juce::String degreeText (const juce::String& number);
 
 /** Plays the player as a device at 48 kHz would, for the given time (in whole 512-frame blocks). */
 void pullAudio (AudioPlayer& player, double seconds);
@@ -148,3 +153,68 @@ juce::StringArray labelTexts (juce::Component& parent);
 
 /** The text button inside the component whose text this is, or null. */
 juce::TextButton* findTextButton (juce::Component& parent, const juce::String& text);
+
+/** A view 900 x 700, with a real player it has not been given yet. */
+class ToolbarTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        spatialEqEnabled.store (false);
+        view.setSize (900, 700);
+    }
+
+    void TearDown() override { spatialEqEnabled.store (false); }
+
+    /** The view's controls by the names the main content component knows them by. */
+    std::map<std::string, juce::Component*> controls()
+    {
+        return { { "timeCaption", &view.timeCaption },
+                 { "startCaption", &view.startCaption },
+                 { "endCaption", &view.endCaption },
+                 { "exportCaption", &view.exportCaption },
+                 { "timeLabel", &view.timeLabel },
+                 { "startLabel", &view.startLabel },
+                 { "endLabel", &view.endLabel },
+                 { "exportLabel", &view.exportLabel },
+                 { "playButton", &view.playButton },
+                 { "exportButton", &view.exportButton },
+                 { "filterButton", &view.filterButton },
+                 { "leftMicToggle", &view.leftMicToggle },
+                 { "rightMicToggle", &view.rightMicToggle },
+                 { "horizontalReadout", &view.horizontalReadout },
+                 { "verticalReadout", &view.verticalReadout },
+                 { "rollReadout", &view.rollReadout },
+                 { "horizontalCaption", &view.horizontalCaption },
+                 { "verticalCaption", &view.verticalCaption },
+                 { "rollCaption", &view.rollCaption },
+                 { "horizontalSlider", &view.horizontalSlider },
+                 { "verticalSlider", &view.verticalSlider },
+                 { "rollSlider", &view.rollSlider },
+                 { "rightAzimuthSlider", &view.rightAzimuthSlider },
+                 { "rightElevationSlider", &view.rightElevationSlider },
+                 { "leftAzimuthSlider", &view.leftAzimuthSlider },
+                 { "leftElevationSlider", &view.leftElevationSlider },
+                 { "horizontalScale", &view.horizontalScale },
+                 { "verticalScale", &view.verticalScale },
+                 { "rollScale", &view.rollScale },
+                 { "trimmer", &view.trimmer },
+                 { "sphere", &view.sphere },
+                 { "formatImage", &view.formatImage } };
+    }
+
+    juce::File ambisonicRecording (double seconds = 1.0)
+    {
+        return writeTestRecording (folder, "take1.wav", 4, seconds, "FuMa");
+    }
+
+    juce::File stereoRecording (double seconds = 10.0)
+    {
+        return writeTestRecording (folder, "pair.wav", 2, seconds, "Stereo");
+    }
+
+    ScopedTheme theme;
+    TemporaryFolder folder;
+    RecordingPlayer player; // outlives the view, which stops listening to it when it goes
+    ToolbarComponent view;
+};

@@ -60,10 +60,11 @@ public:
     /** The middle thumb of the trim control and the time text from the player's position. */
     void updatePositionDisplay();
 
-    /** Trim start and end from the trim control to the player, and the four time values. The
-        position goes to the middle thumb too, except after a drag of the start or end thumb: that
-        drag leaves playback where it is (the middle thumb only lags behind it while the mouse is
-        held) and the time text shows the player's position. */
+    /** Trim start and end from the trim control to the player (a range moved whole, as a drag
+        with shift moves it, arrives whole), and the four time values. The position goes to the
+        middle thumb too, except after a drag of the start or end thumb: that drag leaves playback
+        where it is (the middle thumb only lags behind it while the mouse is held) and the time
+        text shows the player's position. */
     void applyTrim();
 
     /** Rotation (rotation mode) or both virtual microphones (custom-microphone mode) from the
