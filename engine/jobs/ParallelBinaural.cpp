@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr auto inputFloats = (size_t) (decodeBlockSize * SRFile::inputChannels);
-constexpr auto outputFloats = (size_t) (decodeBlockSize * SRFile::outputSlots);
+constexpr auto inputFloats = (size_t) inputBlockFloats;
+constexpr auto outputFloats = (size_t) outputBlockFloats;
 } // namespace
 
 ParallelBinauralRenderer::ParallelBinauralRenderer (double recordingSampleRate)

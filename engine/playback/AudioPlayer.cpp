@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr int blockFrames = decodeBlockSize;
 constexpr int scratchChannels = 6;
 
 struct ExportCode
@@ -81,8 +80,8 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
     if (remaining <= 0)
         return;
 
-    const int blocks = (remaining + blockFrames - 1) / blockFrames;
-    const int framesToRead = blocks * blockFrames;
+    const int blocks = (remaining + decodeBlockSize - 1) / decodeBlockSize;
+    const int framesToRead = blocks * decodeBlockSize;
 
     // Only requests above the initial 2048 frames make the buffer grow.
     if (scratchBuffer.getNumSamples() < framesToRead)
@@ -103,21 +102,21 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
         return;
     }
 
-    const float* scratch[SRFile::inputChannels];
+    const float* scratch[inputFrameStride];
 
-    for (int c = 0; c < SRFile::inputChannels; ++c)
+    for (int c = 0; c < inputFrameStride; ++c)
         scratch[c] = scratchBuffer.getReadPointer (c);
 
     for (int b = 0; b < blocks; ++b)
     {
-        const int first = b * blockFrames;
+        const int first = b * decodeBlockSize;
 
-        for (int f = 0; f < blockFrames; ++f)
-            for (int c = 0; c < SRFile::inputChannels; ++c)
-                file.inputBlock[SRFile::inputChannels * f + c] = scratch[c][first + f];
+        for (int f = 0; f < decodeBlockSize; ++f)
+            for (int c = 0; c < inputFrameStride; ++c)
+                file.inputBlock[inputFrameStride * f + c] = scratch[c][first + f];
 
         const int channels = delegate->decodeBlock (file, file.inputBlock, file.outputBlock, eqEnabled.load());
-        const int frames = juce::jmin (blockFrames, remaining - first);
+        const int frames = juce::jmin (decodeBlockSize, remaining - first);
         const int copied = juce::jmin (channels, deviceChannels);
 
         for (int c = 0; c < copied; ++c)
@@ -125,7 +124,7 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
             auto* out = device.getWritePointer (c, request.startSample + delivered + first);
 
             for (int f = 0; f < frames; ++f)
-                out[f] = file.outputBlock[SRFile::outputSlots * f + c];
+                out[f] = file.outputBlock[outputFrameStride * f + c];
         }
 
         pendingChannels = channels;
@@ -142,7 +141,7 @@ void AudioPlayer::deliverPendingFrames (const juce::AudioSourceChannelInfo& requ
     if (delivered <= 0)
         return;
 
-    const int firstWaiting = blockFrames - file.pendingFrames;
+    const int firstWaiting = decodeBlockSize - file.pendingFrames;
     const int copied = juce::jmin (pendingChannels, request.buffer->getNumChannels());
 
     for (int c = 0; c < copied; ++c)
@@ -150,7 +149,7 @@ void AudioPlayer::deliverPendingFrames (const juce::AudioSourceChannelInfo& requ
         auto* out = request.buffer->getWritePointer (c, request.startSample);
 
         for (int f = 0; f < delivered; ++f)
-            out[f] = file.outputBlock[SRFile::outputSlots * (firstWaiting + f) + c];
+            out[f] = file.outputBlock[outputFrameStride * (firstWaiting + f) + c];
     }
 
     file.pendingFrames -= delivered;
@@ -176,7 +175,7 @@ bool AudioPlayer::loadFile (const juce::File& file)
 
     const juce::ScopedLock lock (callbackLock);
     currentFile = std::move (opened);
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (currentFile->reader, false);
+    readerSource = std::make_unique<juce::AudioFormatReaderSource> (currentFile->reader.get(), false);
     transport.setSource (readerSource.get(),
                          0,
                          nullptr,

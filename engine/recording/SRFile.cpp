@@ -159,10 +159,11 @@ SRFile::SRFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         throw std::runtime_error ("File does not exist");
 
-    stream = new WavChunks::ClampedChunkStream (std::make_unique<juce::FileInputStream> (file));
+    auto clamped = std::make_unique<WavChunks::ClampedChunkStream> (std::make_unique<juce::FileInputStream> (file));
+    stream = clamped.get();
 
     juce::WavAudioFormat wav;
-    reader = wav.createReaderFor (stream, false);
+    reader.reset (wav.createReaderFor (stream, false));
 
     // The header stores the channel count in 16 bits, which JUCE's reader sign-extends: a count of
     // 32768 or more arrives as a huge unsigned value that its own reading code then indexes with
@@ -170,12 +171,16 @@ SRFile::SRFile (const juce::File& file)
     if (reader != nullptr && reader->numChannels > maxChannelCount)
     {
         reader->input = nullptr; // the stream stays ours, as for any refused file
-        delete reader;
-        reader = nullptr;
+        reader.reset();
     }
 
     if (reader == nullptr)
+    {
+        refusedStream = std::move (clamped);
         return;
+    }
+
+    clamped.release(); // the reader owns it now
 
     makeTextsValid (reader->metadataValues);
     addIXMLChunk (file, reader->metadataValues);
@@ -183,13 +188,7 @@ SRFile::SRFile (const juce::File& file)
     readMetadata();
 }
 
-SRFile::~SRFile()
-{
-    if (reader != nullptr)
-        delete reader;
-    else
-        delete stream;
-}
+SRFile::~SRFile() = default;
 
 void SRFile::readMetadata()
 {

@@ -22,8 +22,8 @@ public:
     that another test could see (neither mode runs a kernel with a memory). */
 inline void decodeSilentBlock (int outputMode)
 {
-    float input[SRFile::blockFrames * SRFile::inputChannels] = {};
-    float output[SRFile::blockFrames * SRFile::outputSlots] = {};
+    float input[inputBlockFloats] = {};
+    float output[outputBlockFloats] = {};
     RecordingInfo fuma;
     fuma.format = SourceFormat::fuMa;
     decodeRecordingBlock (fuma, input, output, false, outputMode);

@@ -6,7 +6,7 @@
 namespace
 {
 constexpr const char* recorder = "R5-TX 1234";
-constexpr const char* otherRecorder = "Zoom";
+constexpr const char* otherRecorder = "Osterhag OA-4"; // an invented maker's recorder
 
 /** The metadata that createMetadata builds for a source with the given bext fields and cues. */
 juce::StringPairArray rewrite (const char* originator,
