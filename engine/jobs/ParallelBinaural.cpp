@@ -59,6 +59,9 @@ void ParallelBinauralRenderer::renderShare (int share)
     if (first == end)
         return;
 
+    // Each thread flushes denormals itself, as the device callback does: the floating-point mode
+    // belongs to the thread.
+    const juce::ScopedNoDenormals noDenormals;
     auto& state = *states[(size_t) share];
     state = *cleared;
     float discarded[outputFloats];

@@ -71,6 +71,8 @@ JobOutcome renderExport (const SRFile& recording,
     const auto length = end - start;
     const auto totalFrames = (length + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
 
+    // As in the device callback, so that the export renders what playback plays.
+    const juce::ScopedNoDenormals noDenormals;
     const ScopedAudioRenderingPause pause;
     const bool ambisonics = isAmbisonicsFormat (recording.info.format);
     std::optional<ScopedDecoderTables> tables;
@@ -154,13 +156,20 @@ JobOutcome renderExport (const SRFile& recording,
                           (size_t) history * inputFloats * sizeof (float));
     };
 
-    ChunkPipeline pipeline ((int) reader.numChannels, outputChannels);
+    // The decoder reads four channels whatever the recording holds; those it lacks are silent, as
+    // in playback (JUCE's reader would fill them with copies of the last one).
+    const int recordingChannels = (int) reader.numChannels;
+    const int readChannels = ambisonics ? juce::jmax (recordingChannels, inputFrameStride) : recordingChannels;
+    ChunkPipeline pipeline (readChannels, outputChannels);
     const bool complete = pipeline.run (
         totalFrames,
         [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
         {
             into.clear();
             reader.read (&into, 0, frames, (juce::int64) (start + first), true, true);
+
+            for (int c = recordingChannels; c < readChannels; ++c)
+                into.clear (c, 0, frames);
         },
         renderChunk,
         [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
@@ -303,6 +312,7 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
     const auto totalFrames = (frameCount + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
     const auto endSample = (uint64_t) (recording.info.duration * recording.info.sampleRate);
 
+    const juce::ScopedNoDenormals noDenormals; // as playback and the export
     const ScopedAudioRenderingPause pause;
     const ScopedDecoderTables tables (recording.info.sampleRate);
 

@@ -291,6 +291,41 @@ TEST_F (ExportTest, BinauralExportEqualsTheBlockLoop)
     prepareDecoderForDevice (48000.0);
 }
 
+TEST_F (ExportTest, AmbisonicsRecordingWithMissingChannelsRendersThemSilent)
+{
+    // As playback does: the channels a one- or three-channel recording lacks are silent.
+    for (const int channels : { 1, 3 })
+    {
+        const auto file =
+            recordingFixture (channels, 48000, 5000, "Rec Mode=FuMa;").writeTo (folder.file ("short.wav"));
+        ASSERT_TRUE (player.loadFile (file));
+        reachRotation (rotationMatrixFor (10, 20, 30));
+        ASSERT_EQ (player.exportRangeTo (folder.file ("short_Stereo.wav"), SourceFormat::stereo, false).kind,
+                   JobOutcome::Kind::written);
+        const auto exported = readAllSamples (folder.file ("short_Stereo.wav"));
+        ASSERT_EQ (exported.getNumSamples(), 5056);
+
+        const auto samples = readAllSamples (file);
+        const auto recording = openRecording (file);
+        float in[inputBlockFloats], out[outputBlockFloats];
+
+        for (int first = 0; first < exported.getNumSamples(); first += decodeBlockSize)
+        {
+            for (int f = 0; f < decodeBlockSize; ++f)
+                for (int c = 0; c < inputFrameStride; ++c)
+                    in[inputFrameStride * f + c] =
+                        c < channels && first + f < samples.getNumSamples() ? samples.getSample (c, first + f) : 0.0f;
+
+            ASSERT_EQ (decodeRecordingBlock (recording->info, in, out, false, OutputMode::stereo), 2);
+
+            for (int f = 0; f < decodeBlockSize; ++f)
+                for (int side = 0; side < 2; ++side)
+                    ASSERT_NEAR (exported.getSample (side, first + f), out[outputFrameStride * f + side], quantum24)
+                        << channels << " channels, frame " << first + f;
+        }
+    }
+}
+
 TEST_F (ExportTest, DialogHalf)
 {
     const auto file = recordingFixture (4, 48000, 4800, "Rec Mode=FuMa;").writeTo (folder.file ("take7.WAV"));
