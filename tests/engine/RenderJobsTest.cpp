@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 
 namespace
@@ -323,6 +325,76 @@ TEST_F (ExportTest, AmbisonicsRecordingWithMissingChannelsRendersThemSilent)
                     ASSERT_NEAR (exported.getSample (side, first + f), out[outputFrameStride * f + side], quantum24)
                         << channels << " channels, frame " << first + f;
         }
+    }
+}
+
+TEST_F (ExportTest, CueLabelsFollowTheirCues)
+{
+    // Four cues, the first and the last outside the exported range [0.25 s, 0.5 s].
+    struct Case
+    {
+        const char* name;
+        std::vector<FixtureCue> cues;
+        std::vector<std::pair<juce::uint32, std::string>> keptOffsetsAndLabels;
+    };
+
+    const Case cases[] = {
+        { "everyCueLabelled",
+          { { 11, 6000, "before" }, { 12, 12000, "start" }, { 13, 18000, "owl" }, { 14, 30000, "after" } },
+          { { 0, "start" }, { 6000, "owl" } } },
+        { "aKeptCueWithoutLabel",
+          { { 21, 6000, "before" }, { 22, 12000, "" }, { 23, 18000, "owl" }, { 24, 30000, "after" } },
+          { { 0, "" }, { 6000, "owl" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto fixture = recordingFixture (2, 48000, 48000, "Ambisonics=Stereo;");
+        fixture.cues = c.cues;
+        ASSERT_TRUE (player.loadFile (fixture.writeTo (folder.file ("cues.wav"))));
+        player.setTrimEnd (0.5);
+        player.setTrimStart (0.25);
+        ASSERT_EQ (player.exportRangeTo (folder.file ("cues_Stereo.wav"), SourceFormat::stereo, false).kind,
+                   JobOutcome::Kind::written);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (folder.file ("cues_Stereo.wav").createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        const auto& written = reader->metadataValues;
+
+        // The cues: renumbered from 1, shifted, their positions where they are.
+        ASSERT_EQ (written["NumCuePoints"].getIntValue(), (int) c.keptOffsetsAndLabels.size());
+        std::map<int, size_t> cueOfIdentifier;
+
+        for (size_t i = 0; i < c.keptOffsetsAndLabels.size(); ++i)
+        {
+            const auto prefix = "Cue" + juce::String ((int) i);
+            EXPECT_EQ (written[prefix + "Identifier"].getIntValue(), (int) i + 1);
+            EXPECT_EQ (written[prefix + "Offset"].getLargeIntValue(), (juce::int64) c.keptOffsetsAndLabels[i].first);
+            EXPECT_EQ (written[prefix + "Order"], written[prefix + "Offset"]);
+            cueOfIdentifier[written[prefix + "Identifier"].getIntValue()] = i;
+        }
+
+        // Each label names a written cue, carries that cue's text, and they come in the cues' order.
+        const auto expectedLabels = std::count_if (c.keptOffsetsAndLabels.begin(),
+                                                   c.keptOffsetsAndLabels.end(),
+                                                   [] (const auto& kept) { return ! kept.second.empty(); });
+        ASSERT_EQ (written["NumCueLabels"].getIntValue(), (int) expectedLabels);
+        size_t previousCue = 0;
+
+        for (int j = 0; j < expectedLabels; ++j)
+        {
+            const auto prefix = "CueLabel" + juce::String (j);
+            const auto cue = cueOfIdentifier.find (written[prefix + "Identifier"].getIntValue());
+            ASSERT_NE (cue, cueOfIdentifier.end()) << "label " << j << " names no written cue";
+            EXPECT_EQ (written[prefix + "Text"].toStdString(), c.keptOffsetsAndLabels[cue->second].second);
+            EXPECT_GE (cue->second, previousCue);
+            previousCue = cue->second;
+        }
+
+        EXPECT_FALSE (written.containsKey ("CueLabel" + juce::String ((int) expectedLabels) + "Text"));
     }
 }
 

@@ -218,6 +218,8 @@ TEST (CreateMetadataTest, KeepsAndRenumbersCuesOfTheRange)
     EXPECT_EQ (result["Cue1Offset"], "200");
     EXPECT_EQ (result["CueLabel0Text"], "b");
     EXPECT_EQ (result["CueLabel1Text"], "c");
+    EXPECT_EQ (result["CueLabel0Identifier"], "1"); // the labels go with their cues' new identifiers
+    EXPECT_EQ (result["CueLabel1Identifier"], "2");
 
     for (const auto* index : { "2", "3" })
     {
