@@ -434,7 +434,8 @@ TEST_F (PlayerFixture, LoadingDuringDeviceCallbacks)
                 const int before = phase.load();
                 renderDeviceBlock (player, juce::AudioSourceChannelInfo (&buffer, 0, 480));
 
-                if (before < 0 || phase.load() != before)
+                // While a recording is being loaded, the one before may still be heard.
+                if (before < 0 || phase.load() != before || before % 3 == 0)
                     continue;
 
                 const auto& kind = kinds[(size_t) (before / 3) % std::size (kinds)];
@@ -452,7 +453,7 @@ TEST_F (PlayerFixture, LoadingDuringDeviceCallbacks)
                     if (before % 3 == 1 && ! silent)
                         ++soundBeforeStart;
 
-                    if (! silent && ! kind.matches (frame))
+                    if (before % 3 == 2 && ! silent && ! kind.matches (frame))
                         ++foreign;
                 }
             }
