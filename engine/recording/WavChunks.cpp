@@ -14,6 +14,16 @@ namespace
         return juce::ByteOrder::littleEndianInt (bytes);
     }
 
+    bool startsWithIgnoringCase (const char* text, juce::int64 available, const char* lowerCasePrefix)
+    {
+        for (juce::int64 i = 0; lowerCasePrefix[i] != 0; ++i)
+            if (i >= available
+                || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) text[i]) != lowerCasePrefix[i])
+                return false;
+
+        return true;
+    }
+
     constexpr juce::int64 riffHeaderBytes = 12;
     constexpr juce::int64 chunkHeaderBytes = 8;
 
@@ -121,12 +131,12 @@ ClampedChunkStream::ClampedChunkStream (std::unique_ptr<juce::InputStream> sourc
                       if (chunk.length > chunk.available && ! isRf64)
                           patches.push_back (lengthPatch (chunk.position + 4, (juce::uint32) chunk.available));
 
-                      // JUCE's reader parses these as XML from text it takes as UTF-8 unchecked, and
-                      // its parser reads past the end of a text whose last character is cut short:
-                      // it gets to see only valid text. The chunk itself is still there for those
-                      // who read the file directly.
+                      // JUCE's reader parses these as XML, for metadata the program does not use.
+                      // It gets to see only those its parser can take: the chunk itself is still
+                      // there for those who read the file directly (the recorder's dual-format flag
+                      // is found in its bytes).
                       if ((chunk.is ("iXML") || chunk.is ("axml"))
-                          && ! holdsValidText (chunk.bodyStart(), juce::jmin (chunk.length, chunk.available)))
+                          && ! holdsParseableXml (chunk.bodyStart(), juce::jmin (chunk.length, chunk.available)))
                           patches.push_back ({ chunk.position, { 'J', 'U', 'N', 'K' } });
 
                       return true;
@@ -145,16 +155,44 @@ ClampedChunkStream::Patch ClampedChunkStream::lengthPatch (juce::int64 offset, j
     return patch;
 }
 
-bool ClampedChunkStream::holdsValidText (juce::int64 start, juce::int64 length)
+bool ClampedChunkStream::holdsParseableXml (juce::int64 start, juce::int64 length)
 {
     if (length > maxChunkBytes || ! source->setPosition (start))
         return false;
 
-    juce::MemoryBlock text;
-    text.setSize ((size_t) length);
+    juce::MemoryBlock bytes;
+    bytes.setSize ((size_t) length);
 
-    return source->read (text.getData(), (int) length) == (int) length
-           && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (text.getData()), (int) length);
+    if (source->read (bytes.getData(), (int) length) != (int) length)
+        return false;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    // The parser takes the text as UTF-8 unchecked, and reads past the end of a text whose last
+    // character is cut short.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
+
+    // The parser recurses once for every element it finds inside another, and each element begins
+    // with a "<" that is not the start of an end tag, so their number bounds its depth (also for
+    // the text of an unknown entity, which it parses as elements once). Entities that a document
+    // type declaration defines could be expanded into elements more than once: iXML and axml
+    // never carry one.
+    int elementStarts = 0;
+
+    for (juce::int64 i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (i + 1 < length && text[i + 1] != '/' && ++elementStarts > maxXmlElements)
+            return false;
+
+        if (startsWithIgnoringCase (text + i, length - i, "<!doctype"))
+            return false;
+    }
+
+    return true;
 }
 
 juce::int64 ClampedChunkStream::getTotalLength()

@@ -1,5 +1,8 @@
 #include "recording/SRFile.h"
+#include "DecoderTestSupport.h"
 #include "WavFixture.h"
+#include "dsp/BlockDecoder.h"
+#include "playback/AudioPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -305,3 +308,123 @@ TEST (SRFileTest, DiagnosticPrintListsEveryKeyButIXML)
     EXPECT_TRUE (lines.contains ("bwav coding history : Rec Mode=FuMa; (size = 14)"));
     EXPECT_FALSE (printed.contains ("iXML :"));
 }
+
+//==============================================================================
+namespace
+{
+/** iXML that names the first channel index 1 (the recording counts as its second format) and an
+    ASWG project, with `levels` empty elements nested inside one another after them. */
+std::string ixmlNested (int levels)
+{
+    std::string text = "<BWFXML><ASWG><project>owls</project></ASWG>"
+                       "<TRACK_LIST><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX></TRACK></TRACK_LIST>";
+    text.reserve (text.size() + (size_t) levels * 7 + 16);
+
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+
+    return text + "</BWFXML>";
+}
+
+/** axml with an ISRC, and `levels` empty elements nested inside one another after it. */
+std::string axmlNested (int levels)
+{
+    std::string text = "<ebucore:ebuCoreMain><ebucore:coreMetadata><ebucore:identifier>"
+                       "<dc:identifier>ISRC:QZAB12600042</dc:identifier></ebucore:identifier>";
+
+    for (int i = 0; i < levels; ++i)
+        text += "<b>";
+
+    for (int i = 0; i < levels; ++i)
+        text += "</b>";
+
+    return text + "</ebucore:coreMetadata></ebucore:ebuCoreMain>";
+}
+
+struct XmlChunkCase
+{
+    const char* name;
+    const char* chunkId;
+    int levels;
+    bool withDocumentType;
+    bool parsedByTheReader; // JUCE's reader takes an ASWG project or an ISRC from a chunk it parses
+};
+
+void PrintTo (const XmlChunkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NestedXmlChunkTest : public testing::TestWithParam<XmlChunkCase>
+{
+};
+} // namespace
+
+TEST_P (NestedXmlChunkTest, RecordingOpensPlaysAndExports)
+{
+    // JUCE's reader parses iXML and axml chunks with its recursive XML parser: nested this deep,
+    // a chunk would crash the program wherever it opens the recording.
+    const auto& c = GetParam();
+    TemporaryFolder folder;
+    WavFixture fixture;
+    fixture.numFrames = 9600;
+    fixture.originator = "R5-TX 0042";
+    fixture.codingHistory = "A=PCM,M=multi ,Ambisonics=FuMa+AmbiX;";
+    fixture.signal = fixtureNoise;
+
+    const auto xml = (c.withDocumentType ? "<!DOCTYPE chunk>" : "")
+                     + (juce::String (c.chunkId) == "iXML" ? ixmlNested (c.levels) : axmlNested (c.levels));
+
+    if (juce::String (c.chunkId) == "iXML")
+        fixture.ixml = xml;
+    else
+        fixture.appendedChunks = { { "axml", xml } };
+
+    const auto file = fixture.writeTo (folder.file ("deep.wav"));
+    const auto opened = openRecording (file);
+    ASSERT_NE (opened->reader, nullptr);
+    EXPECT_EQ (opened->info.originator, "R5-TX 0042");
+    EXPECT_EQ (opened->reader->lengthInSamples, 9600);
+
+    // The recorder's flag is read from the chunk's bytes whether or not the reader parses it.
+    EXPECT_EQ (opened->info.format, juce::String (c.chunkId) == "iXML" ? SourceFormat::ambiX : SourceFormat::fuMa);
+    const auto* parsedKey = juce::String (c.chunkId) == "iXML"
+                                ? juce::WavAudioFormat::aswgProject
+                                : juce::WavAudioFormat::internationalStandardRecordingCode;
+    EXPECT_EQ (opened->reader->metadataValues.containsKey (parsedKey), c.parsedByTheReader);
+
+    ModeDelegate delegate;
+    decoderDelegate.store (&delegate);
+    prepareDecoderForDevice (48000.0);
+    AudioPlayer player;
+    player.prepareToPlay (512, 48000.0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE (player.loadFile (file));
+    testing::internal::GetCapturedStdout();
+    player.start();
+    juce::AudioBuffer<float> device (2, 512);
+
+    for (int i = 0; i < 4; ++i)
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 512));
+
+    EXPECT_GT (device.getMagnitude (0, 512), 0.0f);
+    decoderDelegate.store (nullptr);
+
+    EXPECT_EQ (player.exportRangeTo (folder.file ("deep_Binaural.wav"), SourceFormat::binaural, false).kind,
+               JobOutcome::Kind::written);
+    const auto exported = openRecording (folder.file ("deep_Binaural.wav"));
+    ASSERT_NE (exported->reader, nullptr);
+    EXPECT_EQ (exported->reader->lengthInSamples, 9600);
+}
+
+INSTANTIATE_TEST_SUITE_P (Chunks,
+                          NestedXmlChunkTest,
+                          testing::Values (XmlChunkCase { "iXMLOfARecorder", "iXML", 10, false, true },
+                                           XmlChunkCase { "iXML200000Deep", "iXML", 200000, false, false },
+                                           XmlChunkCase { "iXMLWithADocumentType", "iXML", 10, true, false },
+                                           XmlChunkCase { "axmlOfARecorder", "axml", 10, false, true },
+                                           XmlChunkCase { "axml200000Deep", "axml", 200000, false, false }),
+                          [] (const testing::TestParamInfo<XmlChunkCase>& p) { return std::string (p.param.name); });
