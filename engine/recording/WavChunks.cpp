@@ -38,14 +38,30 @@ namespace
         bool is (const char* chunkId) const { return idEquals (id, chunkId); }
     };
 
+    /** The chunk types JUCE's reader reads; any other type with a length of zero ends its walk. */
+    bool readByJuce (const Chunk& chunk)
+    {
+        for (const auto* id :
+             { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "LIST", "acid", "Trkn", "axml", "iXML" })
+            if (chunk.is (id))
+                return true;
+
+        return false;
+    }
+
     /** Calls visit (chunk) for each chunk of a RIFF or RF64 WAVE stream in turn, until it returns
         false, a header cannot be read, or a chunk runs past the end of the stream (nothing can
-        follow it). The walk is bounded by the stream's length, so a header that lies about its
-        sizes cannot make it loop. False when the stream is not a WAVE file. */
+        follow it). The chunks are the ones JUCE's reader walks through: an RF64 data chunk's
+        length is the data size of the ds64 chunk, and the walk ends at an empty chunk of a type
+        the reader does not know, as its walk does. The headers are read through a buffer, and the
+        walk is bounded by the stream's length, so a header that lies about its sizes cannot make
+        it loop. False when the stream is not a WAVE file. */
     template <typename Visit>
-    bool forEachChunk (juce::InputStream& input, bool& isRf64, Visit&& visit)
+    bool forEachChunk (juce::InputStream& source, bool& isRf64, Visit&& visit)
     {
-        const auto totalLength = input.getTotalLength();
+        const auto totalLength = source.getTotalLength();
+        constexpr int walkBufferBytes = 4096;
+        juce::BufferedInputStream input (&source, walkBufferBytes, false);
         char header[riffHeaderBytes];
 
         if (totalLength < riffHeaderBytes || ! input.setPosition (0)
@@ -58,7 +74,7 @@ namespace
             return false;
 
         auto position = riffHeaderBytes;
-        juce::int64 rf64DataLength = -1;
+        juce::int64 rf64DataLength = 0;
 
         while (position + chunkHeaderBytes <= totalLength)
         {
@@ -74,18 +90,21 @@ namespace
                           totalLength - position - chunkHeaderBytes };
             std::memcpy (chunk.id, chunkHeader, 4);
 
-            if (isRf64 && chunk.is ("ds64") && chunk.length >= 24)
-            {
-                char ds64[24];
+            // The ds64 chunk comes first: the RIFF size, the data size, the sample count.
+            constexpr int ds64DataSizeOffset = 8;
 
-                if (input.read (ds64, 24) == 24)
-                    rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+            if (isRf64 && position == riffHeaderBytes && chunk.is ("ds64") && chunk.length >= ds64DataSizeOffset + 8)
+            {
+                char ds64[ds64DataSizeOffset + 8];
+
+                if (input.read (ds64, (int) sizeof (ds64)) == (int) sizeof (ds64))
+                    rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + ds64DataSizeOffset);
             }
 
-            if (isRf64 && chunk.is ("data") && chunk.length == 0xffffffff && rf64DataLength >= 0)
+            if (isRf64 && chunk.is ("data") && rf64DataLength > 0)
                 chunk.length = rf64DataLength;
 
-            if (! visit (chunk) || chunk.length > chunk.available)
+            if (! visit (chunk) || chunk.length > chunk.available || (chunk.length == 0 && ! readByJuce (chunk)))
                 break;
 
             position = chunk.bodyStart() + chunk.length + (chunk.length & 1);
