@@ -1,4 +1,5 @@
 #include "library/AssetLibrary.h"
+#include "DeepNesting.h"
 #include "WavFixture.h"
 #include "recording/FormatNames.h"
 
@@ -564,40 +565,6 @@ TEST (AssetLibraryLoadTest, PartlyReadableFileKeepsTheReadablePartAndTheOriginal
 //==============================================================================
 namespace
 {
-/** A library whose first row holds a chain of rows nested `levels` deep below it. */
-Bytes rowsNested (int levels)
-{
-    Layout layout;
-    layout.name ("AssetLibrary").count (0).count (1);
-    layout.name ("FileAsset").count (3);
-    layout.name ("path").text ("/one.wav").name ("filename").text ("one").name ("format").text ("FuMa");
-    layout.count (1);
-
-    // Each level: a child with no properties and one child of its own, the last with none.
-    const Bytes level = Layout().name ("FileAsset").count (0).count (1).bytes;
-    layout.bytes.reserve (layout.bytes.size() + (size_t) levels * level.size() + 8);
-
-    for (int i = 1; i < levels; ++i)
-        layout.bytes.insert (layout.bytes.end(), level.begin(), level.end());
-
-    return layout.name ("FileAsset").count (0).count (0).bytes;
-}
-
-/** A library whose one row has a "format" that is an array nested `levels` deep. */
-Bytes arraysNested (int levels)
-{
-    Layout layout;
-    layout.name ("AssetLibrary").count (0).count (1);
-    layout.name ("FileAsset").count (3);
-    layout.name ("path").text ("/one.wav").name ("filename").text ("one").name ("format");
-
-    // Each level: a value of (at least) two bytes, the array marker, one element.
-    for (int i = 0; i < levels; ++i)
-        layout.raw ({ 1, 2, 7, 1, 1 });
-
-    return layout.raw ({ 0 }).count (0).bytes;
-}
-
 struct NestingCase
 {
     const char* name;
@@ -652,11 +619,12 @@ TEST_P (DeeplyNestedLibraryTest, ReadsWhatIsNotTooDeepAndKeepsTheOriginalAside)
 INSTANTIATE_TEST_SUITE_P (
     Files,
     DeeplyNestedLibraryTest,
-    testing::Values (NestingCase { "rowWithAChild", [] { return rowsNested (1); }, true },
-                     NestingCase { "rows200000Deep", [] { return rowsNested (200000); }, true },
-                     NestingCase { "rows2000000Deep", [] { return rowsNested (2000000); }, true },
-                     NestingCase { "arrays200000Deep", [] { return arraysNested (200000); }, false },
-                     NestingCase { "arrays2000000Deep", [] { return arraysNested (2000000); }, false }),
+    testing::Values (
+        NestingCase { "rowWithAChild", [] { return DeepNesting::libraryRowsNested (1); }, true },
+        NestingCase { "rows200000Deep", [] { return DeepNesting::libraryRowsNested (200000); }, true },
+        NestingCase { "rows2000000Deep", [] { return DeepNesting::libraryRowsNested (2000000); }, true },
+        NestingCase { "arrays200000Deep", [] { return DeepNesting::libraryArraysNested (200000); }, false },
+        NestingCase { "arrays2000000Deep", [] { return DeepNesting::libraryArraysNested (2000000); }, false }),
     [] (const testing::TestParamInfo<NestingCase>& param) { return std::string (param.param.name); });
 
 namespace

@@ -1,5 +1,6 @@
 #include "recording/SRFile.h"
 #include "DecoderTestSupport.h"
+#include "DeepNesting.h"
 #include "WavFixture.h"
 #include "dsp/BlockDecoder.h"
 #include "playback/AudioPlayer.h"
@@ -313,38 +314,6 @@ TEST (SRFileTest, DiagnosticPrintListsEveryKeyButIXML)
 //==============================================================================
 namespace
 {
-/** iXML that names the first channel index 1 (the recording counts as its second format) and an
-    ASWG project, with `levels` empty elements nested inside one another after them. */
-std::string ixmlNested (int levels)
-{
-    std::string text = "<BWFXML><ASWG><project>owls</project></ASWG>"
-                       "<TRACK_LIST><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX></TRACK></TRACK_LIST>";
-    text.reserve (text.size() + (size_t) levels * 7 + 16);
-
-    for (int i = 0; i < levels; ++i)
-        text += "<a>";
-
-    for (int i = 0; i < levels; ++i)
-        text += "</a>";
-
-    return text + "</BWFXML>";
-}
-
-/** axml with an ISRC, and `levels` empty elements nested inside one another after it. */
-std::string axmlNested (int levels)
-{
-    std::string text = "<ebucore:ebuCoreMain><ebucore:coreMetadata><ebucore:identifier>"
-                       "<dc:identifier>ISRC:QZAB12600042</dc:identifier></ebucore:identifier>";
-
-    for (int i = 0; i < levels; ++i)
-        text += "<b>";
-
-    for (int i = 0; i < levels; ++i)
-        text += "</b>";
-
-    return text + "</ebucore:coreMetadata></ebucore:ebuCoreMain>";
-}
-
 struct XmlChunkCase
 {
     const char* name;
@@ -377,7 +346,8 @@ TEST_P (NestedXmlChunkTest, RecordingOpensPlaysAndExports)
     fixture.signal = fixtureNoise;
 
     const auto xml = (c.withDocumentType ? "<!DOCTYPE chunk>" : "")
-                     + (juce::String (c.chunkId) == "iXML" ? ixmlNested (c.levels) : axmlNested (c.levels));
+                     + (juce::String (c.chunkId) == "iXML" ? DeepNesting::ixmlNested (c.levels)
+                                                           : DeepNesting::axmlNested (c.levels));
 
     if (juce::String (c.chunkId) == "iXML")
         fixture.ixml = xml;
