@@ -93,12 +93,21 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
     if (wrapAtTrimEnd (file))
         return;
 
-    if (sourceAtRest)
+    if (sourceJustInstalled)
     {
-        if (! transport.isPlaying())
-            return;
+        sourceJustInstalled = false;
 
-        sourceAtRest = false;
+        if (! transport.isPlaying())
+        {
+            // JUCE's transport does not forget, when a source is installed, that it was finishing
+            // a block of the source before: it would fade in a block of this one. A frame that
+            // nobody hears settles it, and the position goes back to where it was.
+            const auto position = readerSource->getNextReadPosition();
+            transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&scratchBuffer, 0, 1));
+            transport.setNextReadPosition (0); // flushes the resampler
+            readerSource->setNextReadPosition (position);
+            return;
+        }
     }
 
     if (file.info.numChannels == 2 || file.info.numChannels == 6)
@@ -280,7 +289,7 @@ void AudioPlayer::installedSourceChanged()
     requestedMove.store (noMove);
     publishedPosition.store (0);
     totalLength.store (transport.getTotalLength());
-    sourceAtRest = true;
+    sourceJustInstalled = true;
 }
 
 bool AudioPlayer::open (const juce::File& file, juce::String* errorText)

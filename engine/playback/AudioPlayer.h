@@ -168,10 +168,10 @@ private:
         Reset under callbackLock by the message thread, otherwise the callback's own. */
     int pendingChannels = 0;
 
-    /** Set under callbackLock when a source is installed: JUCE's transport then still believes it
-        is finishing a block of its previous source and would fade in one block of the new one.
-        The callback renders nothing until the transport is started, and clears it then. */
-    bool sourceAtRest = false;
+    /** Set under callbackLock when a source is installed, cleared by the next callback: JUCE's
+        transport then still believes that it is finishing a block of its previous source, and the
+        callback settles that before anything of the new source is heard. */
+    bool sourceJustInstalled = false;
 
     /** Tried by the device callback, held by the message thread while it changes what the
         callback reads. Taken before the transport's own lock. */

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace RecorderText
 {
@@ -62,13 +63,27 @@ juce::String bytesToText (const juce::MemoryBlock& bytes)
     if (juce::CharPointer_UTF8::isValidString (data, size))
         return juce::String::fromUTF8 (data, size);
 
-    juce::String text;
-    text.preallocateBytes ((size_t) size * 2);
+    // Latin-1 to UTF-8 in one pass: appending to a String one character at a time measures the
+    // whole text again for each, which takes minutes for a chunk of a megabyte.
+    std::string utf8;
+    utf8.reserve ((size_t) size * 2);
 
     for (int i = 0; i < size; ++i)
-        text += (juce::juce_wchar) (unsigned char) data[i];
+    {
+        const auto byte = (unsigned char) data[i];
 
-    return text;
+        if (byte < 0x80)
+        {
+            utf8 += (char) byte;
+        }
+        else
+        {
+            utf8 += (char) (0xc0 | (byte >> 6));
+            utf8 += (char) (0x80 | (byte & 0x3f));
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 MetadataLookup::MetadataLookup (const juce::StringPairArray& metadata)

@@ -400,6 +400,22 @@ INSTANTIATE_TEST_SUITE_P (Chunks,
                                            XmlChunkCase { "axml200000Deep", "axml", 200000, false, false }),
                           [] (const testing::TestParamInfo<XmlChunkCase>& p) { return std::string (p.param.name); });
 
+TEST (SRFileTest, MegabyteIXMLChunkThatIsNotUtf8IsReadInOnePass)
+{
+    // Read as Latin-1, one character at a time, such a chunk once took minutes to open.
+    TemporaryFolder folder;
+    WavFixture fixture;
+    fixture.numFrames = 64;
+    fixture.codingHistory = "Ambisonics=FuMa+AmbiX;";
+    std::string ixml = "<BWFXML>\xe9<CHANNEL_INDEX>1</CHANNEL_INDEX>";
+    ixml.append ((size_t) 1024 * 1024, '\xff');
+    fixture.ixml = ixml + "</BWFXML>";
+
+    const auto opened = openRecording (fixture.writeTo (folder.file ("latin1.wav")));
+    ASSERT_NE (opened->reader, nullptr);
+    EXPECT_EQ (opened->info.format, SourceFormat::ambiX);
+}
+
 //==============================================================================
 namespace
 {
