@@ -23,9 +23,6 @@
 
 namespace
 {
-constexpr int blockFrames = decodeBlockSize;
-constexpr int inputStride = 4;
-constexpr int outputStride = 6;
 using namespace simd;
 
 //==============================================================================
@@ -50,9 +47,9 @@ constexpr int vectorBins = nyquistBin / laneCount; // vectors holding bins 0 .. 
 constexpr int spectrumVectors = (spectrumBins + laneCount - 1) / laneCount; // bins 0 .. 67
 static_assert (1 << columnStages == columnCount, "radix-2 column transforms");
 static_assert (spectrumVectors * laneCount <= spectrumStride, "padded spectra");
-static_assert (partitionCount * blockFrames == binauralTapCount, "whole partitions");
+static_assert (partitionCount * decodeBlockSize == binauralTapCount, "whole partitions");
 static_assert (partitionCount % 2 == 0, "the newest input block alternates between the two slots");
-static_assert (blockFrames % laneCount == 0 && blockFrames == nyquistBin, "half windows of whole vectors");
+static_assert (decodeBlockSize % laneCount == 0 && decodeBlockSize == nyquistBin, "half windows of whole vectors");
 
 // 1 / (2 N): the split of two real transforms from one complex transform doubles them, and the
 // inverse transform needs 1 / N. Both are folded into the filter spectra; powers of two are exact.
@@ -427,19 +424,19 @@ void sumProducts (const PartitionSpectra* filters,
 //==============================================================================
 void prepareBinauralMemory (KernelState::BinauralMemory& memory, const float (&filters)[4][binauralTapCount])
 {
-    alignas (32) static constexpr float zeros[blockFrames] {};
+    alignas (32) static constexpr float zeros[decodeBlockSize] {};
     memory.activePartitions = 0;
 
     for (int p = 0; p < partitionCount; ++p)
     {
         for (int c = 0; c < 4; ++c)
         {
-            alignas (32) float taps[blockFrames];
+            alignas (32) float taps[decodeBlockSize];
             bool nonZero = false;
 
-            for (int n = 0; n < blockFrames; ++n)
+            for (int n = 0; n < decodeBlockSize; ++n)
             {
-                taps[n] = filters[c][blockFrames * p + n];
+                taps[n] = filters[c][decodeBlockSize * p + n];
                 nonZero = nonZero || taps[n] != 0.0f;
             }
 
@@ -471,8 +468,8 @@ void renderBinauralBlock (KernelState& state, const float* input, float* output)
     if (memory.activePartitions == 0)
     {
         // No coefficients installed, or all zero: nothing any history could contribute.
-        for (int f = 0; f < blockFrames; ++f)
-            output[outputStride * f] = output[outputStride * f + 1] = 0.0f;
+        for (int f = 0; f < decodeBlockSize; ++f)
+            output[outputFrameStride * f] = output[outputFrameStride * f + 1] = 0.0f;
 
         return;
     }
@@ -484,12 +481,12 @@ void renderBinauralBlock (KernelState& state, const float* input, float* output)
     auto& current = memory.recentInputs[memory.newestInput % 2];
     const auto& previous = memory.recentInputs[1 - memory.newestInput % 2];
 
-    for (int f = 0; f < blockFrames; f += laneCount)
+    for (int f = 0; f < decodeBlockSize; f += laneCount)
     {
-        Lanes w = loadUnaligned (input + inputStride * f);
-        Lanes x = loadUnaligned (input + inputStride * (f + 1));
-        Lanes y = loadUnaligned (input + inputStride * (f + 2));
-        Lanes z = loadUnaligned (input + inputStride * (f + 3));
+        Lanes w = loadUnaligned (input + inputFrameStride * f);
+        Lanes x = loadUnaligned (input + inputFrameStride * (f + 1));
+        Lanes y = loadUnaligned (input + inputFrameStride * (f + 2));
+        Lanes z = loadUnaligned (input + inputFrameStride * (f + 3));
         transpose (w, x, y, z);
         storeAligned (current[0] + f, w);
         storeAligned (current[1] + f, x);
@@ -546,24 +543,24 @@ void renderBinauralBlock (KernelState& state, const float* input, float* output)
     }
 
     ComplexBlock signal;
-    transform<true> (sum.re, sum.im, sum.re + blockFrames, sum.im + blockFrames, signal);
+    transform<true> (sum.re, sum.im, sum.re + decodeBlockSize, sum.im + decodeBlockSize, signal);
 
     // The second half of the window is the linear convolution of the new block (overlap-save):
     // W' + X' + Z' in the real part, -Y' in the imaginary part.
     const Lanes gain = broadcast (binauralOutputGain);
 
-    for (int f = 0; f < blockFrames; f += laneCount)
+    for (int f = 0; f < decodeBlockSize; f += laneCount)
     {
-        const Lanes front = loadAligned (signal.re + blockFrames + f);
-        const Lanes negatedSide = loadAligned (signal.im + blockFrames + f);
+        const Lanes front = loadAligned (signal.re + decodeBlockSize + f);
+        const Lanes negatedSide = loadAligned (signal.im + decodeBlockSize + f);
         alignas (16) float left[laneCount], right[laneCount];
         storeAligned (left, (front - negatedSide) * gain);
         storeAligned (right, (front + negatedSide) * gain);
 
         for (int i = 0; i < laneCount; ++i)
         {
-            output[outputStride * (f + i)] = left[i];
-            output[outputStride * (f + i) + 1] = right[i];
+            output[outputFrameStride * (f + i)] = left[i];
+            output[outputFrameStride * (f + i) + 1] = right[i];
         }
     }
 }

@@ -5,9 +5,6 @@
 
 namespace
 {
-constexpr int inputStride = 4;
-constexpr int outputStride = 6;
-
 constexpr float ambiXToFuMaW = 0.70794576f; // -3 dB: AmbiX's W is a plane wave's full amplitude
 constexpr float stereoGain = 0.3548134f; // -9 dB: two cardioids aimed 45 degrees left and right
 
@@ -15,7 +12,7 @@ void rotate (float* block, Ramp<9>& ramp) noexcept
 {
     for (int f = 0; f < decodeBlockSize; ++f)
     {
-        auto* frame = block + inputStride * f;
+        auto* frame = block + inputFrameStride * f;
         const auto& m = ramp.current;
         const auto x = frame[1], y = frame[2], z = frame[3];
         frame[1] = m[0] * x + m[1] * y + m[2] * z;
@@ -29,8 +26,8 @@ void renderStereo (const float* input, float* output) noexcept
 {
     for (int f = 0; f < decodeBlockSize; ++f)
     {
-        const auto* in = input + inputStride * f;
-        auto* out = output + outputStride * f;
+        const auto* in = input + inputFrameStride * f;
+        auto* out = output + outputFrameStride * f;
         const auto front = 2.0f * in[0] + in[1];
         out[0] = (front + in[2]) * stereoGain;
         out[1] = (front - in[2]) * stereoGain;
@@ -46,8 +43,8 @@ void renderMicrophones (const float* input, float* output, Ramp<4>& left, Ramp<4
 {
     for (int f = 0; f < decodeBlockSize; ++f)
     {
-        const auto* in = input + inputStride * f;
-        auto* out = output + outputStride * f;
+        const auto* in = input + inputFrameStride * f;
+        auto* out = output + outputFrameStride * f;
         out[0] = microphone (in, left.current);
         left.advance();
         out[1] = microphone (in, right.current);
@@ -60,8 +57,8 @@ void convertAmbiXToFuMa (const float* input, float* output) noexcept
 {
     for (int f = 0; f < decodeBlockSize; ++f)
     {
-        const auto* in = input + inputStride * f;
-        auto* out = output + inputStride * f;
+        const auto* in = input + inputFrameStride * f;
+        auto* out = output + inputFrameStride * f;
         const auto w = in[0], y = in[1], z = in[2], x = in[3];
         out[0] = w * ambiXToFuMaW;
         out[1] = x;

@@ -26,10 +26,6 @@ const float lfeFilterCoefficients[numDecoderRateSets][5] = {
 
 namespace
 {
-constexpr int blockFrames = decodeBlockSize;
-constexpr int inputStride = 4;
-constexpr int outputStride = 6;
-constexpr int blockSamples = blockFrames * inputStride;
 
 constexpr double rateOfSet[numDecoderRateSets] = { 44100.0, 48000.0, 96000.0 };
 constexpr int otherRateIndex = 3;
@@ -55,9 +51,9 @@ constexpr float capsuleSigns[numMicPositions][3][4] = {
 // give identical results.
 void convertFramesScalar (const float* input, float* output, const float (&signs)[3][4])
 {
-    for (int f = 0; f < blockFrames; ++f)
+    for (int f = 0; f < decodeBlockSize; ++f)
     {
-        const auto* in = input + inputStride * f;
+        const auto* in = input + inputFrameStride * f;
         const float a = in[0], b = in[1], c = in[2], d = in[3];
 
         const float w = capsuleSumGain * (((a + b) + c) + d);
@@ -70,7 +66,7 @@ void convertFramesScalar (const float* input, float* output, const float (&signs
         }
 
         // Stored only now: in place is exact.
-        auto* out = output + inputStride * f;
+        auto* out = output + inputFrameStride * f;
         out[0] = w;
         out[1] = xyz[0];
         out[2] = xyz[1];
@@ -88,13 +84,13 @@ void convertFramesVector (const float* input, float* output, const float (&signs
         for (int capsule = 0; capsule < 4; ++capsule)
             sign[axis][capsule] = _mm_set1_ps (signs[axis][capsule]);
 
-    for (int f = 0; f < blockFrames; f += 4)
+    for (int f = 0; f < decodeBlockSize; f += 4)
     {
         // Four frames, transposed so that each register holds one capsule of all four.
-        auto a = _mm_loadu_ps (input + inputStride * f);
-        auto b = _mm_loadu_ps (input + inputStride * (f + 1));
-        auto c = _mm_loadu_ps (input + inputStride * (f + 2));
-        auto d = _mm_loadu_ps (input + inputStride * (f + 3));
+        auto a = _mm_loadu_ps (input + inputFrameStride * f);
+        auto b = _mm_loadu_ps (input + inputFrameStride * (f + 1));
+        auto c = _mm_loadu_ps (input + inputFrameStride * (f + 2));
+        auto d = _mm_loadu_ps (input + inputFrameStride * (f + 3));
         _MM_TRANSPOSE4_PS (a, b, c, d);
 
         auto w = _mm_mul_ps (gain, _mm_add_ps (_mm_add_ps (_mm_add_ps (a, b), c), d));
@@ -108,10 +104,10 @@ void convertFramesVector (const float* input, float* output, const float (&signs
         }
 
         _MM_TRANSPOSE4_PS (w, xyz[0], xyz[1], xyz[2]);
-        _mm_storeu_ps (output + inputStride * f, w);
-        _mm_storeu_ps (output + inputStride * (f + 1), xyz[0]);
-        _mm_storeu_ps (output + inputStride * (f + 2), xyz[1]);
-        _mm_storeu_ps (output + inputStride * (f + 3), xyz[2]);
+        _mm_storeu_ps (output + inputFrameStride * f, w);
+        _mm_storeu_ps (output + inputFrameStride * (f + 1), xyz[0]);
+        _mm_storeu_ps (output + inputFrameStride * (f + 2), xyz[1]);
+        _mm_storeu_ps (output + inputFrameStride * (f + 3), xyz[2]);
     }
 }
 #else
@@ -125,7 +121,7 @@ bool blocksOverlap (const float* a, const float* b)
 {
     const auto first = reinterpret_cast<std::uintptr_t> (a);
     const auto second = reinterpret_cast<std::uintptr_t> (b);
-    constexpr auto bytes = static_cast<std::uintptr_t> (blockSamples * sizeof (float));
+    constexpr auto bytes = static_cast<std::uintptr_t> (inputBlockFloats * sizeof (float));
     return first < second + bytes && second < first + bytes;
 }
 
@@ -256,7 +252,7 @@ void applySpatialEq (KernelState& state, const float* input, float* output, bool
     if (! enabled)
     {
         if (input != output)
-            std::memmove (output, input, blockSamples * sizeof (float));
+            std::memmove (output, input, inputBlockFloats * sizeof (float));
 
         return;
     }
@@ -266,17 +262,17 @@ void applySpatialEq (KernelState& state, const float* input, float* output, bool
     for (int c = 0; c < 4; ++c)
     {
         // The channel in time order: the 63 older inputs that the block still reaches, then the block.
-        float timeline[taps - 1 + blockFrames];
+        float timeline[taps - 1 + decodeBlockSize];
         auto& history = state.eqHistories[c];
 
         for (int k = 0; k < taps - 1; ++k)
             timeline[taps - 2 - k] = history[k];
 
-        for (int f = 0; f < blockFrames; ++f)
-            timeline[taps - 1 + f] = input[inputStride * f + c];
+        for (int f = 0; f < decodeBlockSize; ++f)
+            timeline[taps - 1 + f] = input[inputFrameStride * f + c];
 
         // Tap by tap over the whole block, so that the inner loop runs across frames and vectorises.
-        float sum[blockFrames] = {};
+        float sum[decodeBlockSize] = {};
         const auto& coefficients = state.eqCoefficients[c];
 
         for (int k = 0; k < taps; ++k)
@@ -284,16 +280,16 @@ void applySpatialEq (KernelState& state, const float* input, float* output, bool
             const float tap = coefficients[k];
             const float* delayed = timeline + taps - 1 - k;
 
-            for (int f = 0; f < blockFrames; ++f)
+            for (int f = 0; f < decodeBlockSize; ++f)
                 sum[f] += tap * delayed[f];
         }
 
         // Only this channel's slots are written, after its inputs were taken: in place is exact.
-        for (int f = 0; f < blockFrames; ++f)
-            output[inputStride * f + c] = sum[f];
+        for (int f = 0; f < decodeBlockSize; ++f)
+            output[inputFrameStride * f + c] = sum[f];
 
         for (int k = 0; k < taps; ++k)
-            history[k] = timeline[taps - 1 + blockFrames - 1 - k];
+            history[k] = timeline[taps - 1 + decodeBlockSize - 1 - k];
     }
 }
 
@@ -324,10 +320,10 @@ void decodeSurround (KernelState& state, const float* input, float* output)
     const float a1 = state.lfeCoefficients[3], a2 = state.lfeCoefficients[4];
     float x1 = state.lfeX1, x2 = state.lfeX2, y1 = state.lfeY1, y2 = state.lfeY2;
 
-    for (int f = 0; f < blockFrames; ++f)
+    for (int f = 0; f < decodeBlockSize; ++f)
     {
-        const auto* in = input + inputStride * f;
-        auto* out = output + outputStride * f;
+        const auto* in = input + inputFrameStride * f;
+        auto* out = output + outputFrameStride * f;
         const float w = in[0], x = in[1], y = in[2], z = in[3];
 
         for (int row = 0; row < 5; ++row)

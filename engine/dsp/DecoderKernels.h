@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockLayout.h"
 #include "dsp/DecoderTables.h"
 
 // The decoding kernels: A-format conversion, the Ambisonics correction filter, the binaural and the
@@ -15,8 +16,6 @@
 // clears every memory and touches nothing else. The state is not synchronised: playback, export and
 // conversion take turns through audioEnabled, so only one thread uses it at a time. The kernels use
 // fixed arrays only: no allocation, no lock, no call out.
-
-constexpr int decodeBlockSize = 64; // frames per processing block
 
 /** 0 for exactly 44100, 1 for 48000, 2 for 96000, 3 for any other rate (no tolerance: 44100.5 gives 3). */
 int decoderRateIndexFor (double sampleRate);

@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr auto inputFloats = (size_t) (decodeBlockSize * SRFile::inputChannels);
-constexpr auto outputFloats = (size_t) (decodeBlockSize * SRFile::outputSlots);
+constexpr auto inputFloats = (size_t) inputBlockFloats;
+constexpr auto outputFloats = (size_t) outputBlockFloats;
 } // namespace
 
 ParallelBinauralRenderer::ParallelBinauralRenderer (double recordingSampleRate)
@@ -59,6 +59,9 @@ void ParallelBinauralRenderer::renderShare (int share)
     if (first == end)
         return;
 
+    // Each thread flushes denormals itself, as the device callback does: the floating-point mode
+    // belongs to the thread.
+    const juce::ScopedNoDenormals noDenormals;
     auto& state = *states[(size_t) share];
     state = *cleared;
     float discarded[outputFloats];

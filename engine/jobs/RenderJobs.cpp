@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr int blockFrames = decodeBlockSize;
 
 int outputModeForExport (int formatCode)
 {
@@ -29,12 +28,12 @@ int outputModeForExport (int formatCode)
 
 void interleave (const juce::AudioBuffer<float>& buffer, int firstFrame, float* block)
 {
-    for (int c = 0; c < SRFile::inputChannels; ++c)
+    for (int c = 0; c < inputFrameStride; ++c)
     {
         const auto* in = buffer.getReadPointer (c, firstFrame);
 
-        for (int f = 0; f < blockFrames; ++f)
-            block[SRFile::inputChannels * f + c] = in[f];
+        for (int f = 0; f < decodeBlockSize; ++f)
+            block[inputFrameStride * f + c] = in[f];
     }
 }
 
@@ -44,7 +43,7 @@ void deinterleave (const float* block, int stride, juce::AudioBuffer<float>& buf
     {
         auto* out = buffer.getWritePointer (c, firstFrame);
 
-        for (int f = 0; f < blockFrames; ++f)
+        for (int f = 0; f < decodeBlockSize; ++f)
             out[f] = block[stride * f + c];
     }
 }
@@ -70,8 +69,10 @@ JobOutcome renderExport (const SRFile& recording,
         return JobOutcome::nothingDone();
 
     const auto length = end - start;
-    const auto totalFrames = (length + blockFrames - 1) / blockFrames * blockFrames;
+    const auto totalFrames = (length + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
 
+    // As in the device callback, so that the export renders what playback plays.
+    const juce::ScopedNoDenormals noDenormals;
     const ScopedAudioRenderingPause pause;
     const bool ambisonics = isAmbisonicsFormat (recording.info.format);
     std::optional<ScopedDecoderTables> tables;
@@ -90,14 +91,14 @@ JobOutcome renderExport (const SRFile& recording,
     if (error.isNotEmpty())
         return JobOutcome::failed (error);
 
-    float inputBlock[blockFrames * SRFile::inputChannels] = {};
-    float outputBlock[blockFrames * SRFile::outputSlots] = {};
+    float inputBlock[inputBlockFloats] = {};
+    float outputBlock[outputBlockFloats] = {};
     const int mode = outputModeForExport (formatCode);
 
     // Binaural, by far the costliest rendering, runs on several threads (see the renderer).
-    constexpr int chunkBlocks = jobChunkFrames / blockFrames;
+    constexpr int chunkBlocks = jobChunkFrames / decodeBlockSize;
     constexpr int history = ParallelBinauralRenderer::historyBlocks;
-    constexpr auto inputFloats = (size_t) (blockFrames * SRFile::inputChannels);
+    constexpr auto inputFloats = (size_t) inputBlockFloats;
     std::unique_ptr<ParallelBinauralRenderer> binaural;
     std::vector<float> preparedBlocks, renderedBlocks;
 
@@ -105,7 +106,7 @@ JobOutcome renderExport (const SRFile& recording,
     {
         binaural = std::make_unique<ParallelBinauralRenderer> (rate);
         preparedBlocks.assign ((size_t) (history + chunkBlocks) * inputFloats, 0.0f);
-        renderedBlocks.assign ((size_t) chunkBlocks * blockFrames * SRFile::outputSlots, 0.0f);
+        renderedBlocks.assign ((size_t) chunkBlocks * outputBlockFloats, 0.0f);
     }
 
     const auto renderChunk = [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
@@ -120,33 +121,33 @@ JobOutcome renderExport (const SRFile& recording,
 
         if (binaural == nullptr)
         {
-            for (int first = 0; first < frames; first += blockFrames)
+            for (int first = 0; first < frames; first += decodeBlockSize)
             {
                 // Our own blocks: the recording's keep frames that wait for the device.
                 interleave (read, first, inputBlock);
                 decodeRecordingBlock (recording.info, inputBlock, outputBlock, eqEnabled, mode);
-                deinterleave (outputBlock, SRFile::outputSlots, written, first);
+                deinterleave (outputBlock, outputFrameStride, written, first);
             }
 
             return;
         }
 
-        const int blocks = frames / blockFrames;
+        const int blocks = frames / decodeBlockSize;
 
         for (int b = 0; b < blocks; ++b)
         {
             auto* block = preparedBlocks.data() + (size_t) (history + b) * inputFloats;
-            interleave (read, b * blockFrames, block);
+            interleave (read, b * decodeBlockSize, block);
             prepareBlock (recording.info, block, eqEnabled, mode);
         }
 
         binaural->render (preparedBlocks.data(), blocks, renderedBlocks.data());
 
         for (int b = 0; b < blocks; ++b)
-            deinterleave (renderedBlocks.data() + (size_t) b * blockFrames * SRFile::outputSlots,
-                          SRFile::outputSlots,
+            deinterleave (renderedBlocks.data() + (size_t) b * outputBlockFloats,
+                          outputFrameStride,
                           written,
-                          b * blockFrames);
+                          b * decodeBlockSize);
 
         // The last blocks of this chunk come before the next one. Only the last chunk is shorter.
         if (blocks >= history)
@@ -155,13 +156,20 @@ JobOutcome renderExport (const SRFile& recording,
                           (size_t) history * inputFloats * sizeof (float));
     };
 
-    ChunkPipeline pipeline ((int) reader.numChannels, outputChannels);
+    // The decoder reads four channels whatever the recording holds; those it lacks are silent, as
+    // in playback (JUCE's reader would fill them with copies of the last one).
+    const int recordingChannels = (int) reader.numChannels;
+    const int readChannels = ambisonics ? juce::jmax (recordingChannels, inputFrameStride) : recordingChannels;
+    ChunkPipeline pipeline (readChannels, outputChannels);
     const bool complete = pipeline.run (
         totalFrames,
         [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
         {
             into.clear();
             reader.read (&into, 0, frames, (juce::int64) (start + first), true, true);
+
+            for (int c = recordingChannels; c < readChannels; ++c)
+                into.clear (c, 0, frames);
         },
         renderChunk,
         [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
@@ -176,6 +184,7 @@ JobOutcome renderExport (const SRFile& recording,
 //==============================================================================
 namespace
 {
+constexpr int bFormatChannels = inputFrameStride; // W, X, Y, Z in either order
 constexpr float fuMaToAmbiXW = 1.4125376f;
 constexpr float capsuleGain = 0.40831938f;
 
@@ -206,10 +215,10 @@ void convertAFormatToAmbiX (const float* input, float* output, int micPosition)
     if (micPosition < MicPosition::upright || micPosition > MicPosition::endfireInvert)
         return; // no matrix applies: the output block keeps what it holds
 
-    for (int f = 0; f < blockFrames; ++f)
+    for (int f = 0; f < decodeBlockSize; ++f)
     {
-        const auto* in = input + 4 * f;
-        auto* out = output + 4 * f;
+        const auto* in = input + inputFrameStride * f;
+        auto* out = output + inputFrameStride * f;
         const auto a = in[0], b = in[1], c = in[2], d = in[3];
         float x = 0, y = 0, z = 0;
 
@@ -252,10 +261,10 @@ void convertBlock (Conversion conversion, const float* input, float* output, int
             convertAmbiXToFuMa (input, output);
             break;
         case Conversion::fuMaToAmbiX:
-            for (int f = 0; f < blockFrames; ++f)
+            for (int f = 0; f < decodeBlockSize; ++f)
             {
-                const auto* in = input + 4 * f;
-                auto* out = output + 4 * f;
+                const auto* in = input + inputFrameStride * f;
+                auto* out = output + inputFrameStride * f;
                 out[0] = in[0] * fuMaToAmbiXW;
                 out[1] = in[2];
                 out[2] = in[3];
@@ -300,9 +309,10 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
 
     auto& reader = *recording.reader;
     const auto frameCount = (uint64_t) juce::jmax ((juce::int64) 0, reader.lengthInSamples);
-    const auto totalFrames = (frameCount + blockFrames - 1) / blockFrames * blockFrames;
+    const auto totalFrames = (frameCount + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
     const auto endSample = (uint64_t) (recording.info.duration * recording.info.sampleRate);
 
+    const juce::ScopedNoDenormals noDenormals; // as playback and the export
     const ScopedAudioRenderingPause pause;
     const ScopedDecoderTables tables (recording.info.sampleRate);
 
@@ -315,10 +325,10 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
     if (error.isNotEmpty())
         return JobOutcome::failed (error);
 
-    float inputBlock[blockFrames * SRFile::inputChannels] = {};
-    float outputBlock[blockFrames * SRFile::inputChannels] = {};
+    float inputBlock[inputBlockFloats] = {};
+    float outputBlock[inputBlockFloats] = {};
 
-    ChunkPipeline pipeline (SRFile::inputChannels, SRFile::inputChannels);
+    ChunkPipeline pipeline (bFormatChannels, bFormatChannels);
     const bool complete = pipeline.run (
         totalFrames,
         [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
@@ -328,12 +338,12 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
         },
         [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
         {
-            for (int first = 0; first < frames; first += blockFrames)
+            for (int first = 0; first < frames; first += decodeBlockSize)
             {
                 interleave (read, first, inputBlock);
                 convertBlock (*conversion, inputBlock, outputBlock, recording.info.micPosition);
                 applySpatialEq (outputBlock, outputBlock, eqEnabled);
-                deinterleave (outputBlock, SRFile::inputChannels, written, first);
+                deinterleave (outputBlock, inputFrameStride, written, first);
             }
         },
         [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });

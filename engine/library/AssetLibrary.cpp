@@ -15,23 +15,182 @@ const juce::Identifier AssetLibrary::formatProperty ("format");
 
 namespace
 {
-/** The bytes of a library file, read through the framework's own tree reader, but with every count
-    in the data limited to the bytes still unread. No count in an intact file can exceed that, and
-    a damaged one would otherwise have the reader loop for billions of entries or reserve memory
-    for them before it notices that the data has run out. */
+/** How deep a library file may nest: the root and its rows, as the program writes it. */
+constexpr int maxTreeLevels = 2;
+
+/** The program writes text values only. An array of values is read as the framework reads any
+    other value; an array inside one is where a file is damaged. */
+constexpr int maxArrayLevels = 1;
+
+/** The bytes of a library file up to `readable`, read through the framework's own tree reader, but
+    with every count in the data limited to the bytes still unread in the whole file. No count in
+    an intact file can exceed that, and a damaged one would otherwise have the reader loop for
+    billions of entries or reserve memory for them before it notices that the data has run out.
+    The bytes after `readable` count for the limit (as they do for NestingScan) but are not read. */
 class BoundedTreeInput : public juce::MemoryInputStream
 {
 public:
-    explicit BoundedTreeInput (const juce::MemoryBlock& bytes)
-        : juce::MemoryInputStream (bytes, false)
+    BoundedTreeInput (const juce::MemoryBlock& bytes, size_t readable)
+        : juce::MemoryInputStream (bytes.getData(), readable, false)
+        , unreadTail ((juce::int64) (bytes.getSize() - readable))
     {
     }
 
     int readCompressedInt() override
     {
         const auto value = juce::MemoryInputStream::readCompressedInt();
-        return (int) std::min ((juce::int64) value, getNumBytesRemaining());
+        return (int) std::min ((juce::int64) value, getNumBytesRemaining() + unreadTail);
     }
+
+private:
+    juce::int64 unreadTail;
+};
+
+/** Finds where a library file first nests deeper than maxTreeLevels trees or maxArrayLevels
+    arrays, walking its bytes exactly as ValueTree::readFromStream and var::readFromStream read
+    them through a BoundedTreeInput. The framework's reader recurses once per level, so a file
+    nested a few hundred thousand levels deep would exhaust the stack of the thread that loads it;
+    handed only the bytes before that point, it reads the file as far as it is sound and stops
+    there, as at any damage. The walk itself recurses no deeper than the limits. */
+class NestingScan
+{
+public:
+    explicit NestingScan (const juce::MemoryBlock& bytesToScan)
+        : data (static_cast<const uint8_t*> (bytesToScan.getData()))
+        , size (bytesToScan.getSize())
+    {
+        tree (1);
+    }
+
+    /** The length of the part of the file that nests no deeper than allowed. */
+    size_t readableLength() const { return cut; }
+
+private:
+    /** False when the tree is invalid (the framework's reader stops at it) or the walk has cut. */
+    bool tree (int level)
+    {
+        if (level > maxTreeLevels)
+            return cutHere();
+
+        if (! string())
+            return false;
+
+        const auto properties = count();
+
+        if (properties < 0)
+            return true; // the framework's reader takes the tree as it is and reads no further
+
+        for (juce::int64 i = 0; i < properties && ! cutDone(); ++i)
+            if (string())
+                value (0);
+
+        if (cutDone())
+            return false;
+
+        const auto children = count();
+
+        for (juce::int64 i = 0; i < children; ++i)
+            if (! tree (level + 1))
+                break; // an invalid child ends the list; a cut ends everything
+
+        return ! cutDone();
+    }
+
+    void value (int arrayLevel)
+    {
+        const auto start = position;
+        const auto bytes = count();
+
+        if (bytes <= 0)
+            return;
+
+        switch (byte())
+        {
+            case 1: // int
+                skip (4);
+                break;
+            case 2: // true
+            case 3: // false
+                break;
+            case 4: // double
+            case 6: // int64
+                skip (8);
+                break;
+            case 7: // array
+            {
+                if (arrayLevel + 1 > maxArrayLevels)
+                {
+                    position = start;
+                    cutHere();
+                    return;
+                }
+
+                for (auto i = count(); --i >= 0 && ! cutDone();)
+                    value (arrayLevel + 1);
+
+                break;
+            }
+            default: // text, binary and anything else: the rest of the value's bytes
+                skip (bytes - 1);
+                break;
+        }
+    }
+
+    uint8_t byte() { return position < size ? data[position++] : 0; }
+
+    void skip (juce::int64 n) { position = (size_t) std::min ((juce::int64) size, (juce::int64) position + n); }
+
+    /** InputStream::readString: up to and with a zero byte; true when the text is not empty. */
+    bool string()
+    {
+        const auto first = byte();
+
+        for (auto c = first; c != 0;)
+            c = byte();
+
+        return first != 0;
+    }
+
+    /** InputStream::readCompressedInt, limited as BoundedTreeInput limits it. */
+    juce::int64 count()
+    {
+        const auto sizeByte = byte();
+        juce::int64 value = 0;
+
+        if (sizeByte != 0 && (sizeByte & 0x7f) <= 4)
+        {
+            const auto n = (size_t) (sizeByte & 0x7f);
+            uint32_t magnitude = 0;
+
+            if (size - position >= n)
+            {
+                for (size_t i = 0; i < n; ++i)
+                    magnitude |= (uint32_t) data[position + i] << (8 * i);
+
+                // As the framework computes it: a 32-bit int, negated in 32 bits.
+                value = (int32_t) ((sizeByte & 0x80) != 0 ? 0u - magnitude : magnitude);
+            }
+
+            skip ((juce::int64) n);
+        }
+
+        return std::min (value, (juce::int64) (size - position));
+    }
+
+    bool cutHere()
+    {
+        cut = position;
+        cutFound = true;
+        return false;
+    }
+
+    bool cutDone() const { return cutFound; }
+
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+    size_t cut = size;
+    bool cutFound = false;
 };
 
 /** The whole content of a file; false when it is a folder, cannot be opened, or reads short. */
@@ -123,7 +282,7 @@ void AssetLibrary::load (const juce::String& libraryPath)
 
     if (readWholeFile (file, bytes))
     {
-        BoundedTreeInput in (bytes);
+        BoundedTreeInput in (bytes, NestingScan (bytes).readableLength());
         readTree = juce::ValueTree::readFromStream (in);
     }
 

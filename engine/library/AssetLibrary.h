@@ -65,7 +65,10 @@ public:
         starts empty. When only a part of it could be read (it would not come back unchanged from
         a save), it is renamed aside with damagedSuffix and the readable part is kept. In both
         cases the library is then written at once, so that the folder holds a proper file again.
-        [message thread] */
+
+        A file nested deeper than the program writes (a row with rows below it, or an array value
+        inside another) counts as damaged where it first does so: however deep it goes, it cannot
+        exhaust the stack of the framework's recursive reader. [message thread] */
     void load (const juce::String& libraryPath);
 
     /** Writes the whole tree into the library file of this folder. The tree is written under a

@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr int blockFrames = decodeBlockSize;
 constexpr int scratchChannels = 6;
+constexpr int initialScratchFrames = 2048;
 
 struct ExportCode
 {
@@ -24,7 +24,9 @@ constexpr const char* defaultExportSuffix = "_Stereo.wav";
 } // namespace
 
 AudioPlayer::AudioPlayer()
+    : scratchBuffer (scratchChannels, initialScratchFrames)
 {
+    scratchBuffer.clear();
     formatManager.registerBasicFormats();
     transport.addChangeListener (this);
 }
@@ -39,56 +41,135 @@ AudioPlayer::~AudioPlayer()
 
 void AudioPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    // The callback asks the transport for whole decoder blocks, so up to 63 frames more than the
+    // device's request; a transport prepared for less would grow its resampler's buffer inside the
+    // callback. Requests up to the scratch buffer's initial size never allocate either.
+    const int blocks = (juce::jmax (1, samplesPerBlockExpected) + decodeBlockSize - 1) / decodeBlockSize;
+    const int largestRequest = juce::jmax (blocks * decodeBlockSize, initialScratchFrames);
+
+    const juce::ScopedLock lock (callbackLock);
     deviceSampleRate = sampleRate;
-    transport.prepareToPlay (samplesPerBlockExpected, sampleRate);
+
+    if (scratchBuffer.getNumSamples() < largestRequest)
+    {
+        scratchBuffer.setSize (scratchChannels, largestRequest);
+        scratchBuffer.clear();
+    }
+
+    transport.prepareToPlay (largestRequest, sampleRate);
+
+    // Both are counted in device samples.
+    totalLength.store (transport.getTotalLength());
+    publishedPosition.store (transport.getNextReadPosition());
 }
 
 void AudioPlayer::releaseResources()
 {
+    const juce::ScopedLock lock (callbackLock);
     transport.releaseResources();
 }
 
 //==============================================================================
 void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request)
 {
+    // A filter tail decaying in silence would otherwise go subnormal and cost far more than sound.
+    // The export and the conversion flush too, so that they render the same samples.
+    const juce::ScopedNoDenormals noDenormals;
     request.clearActiveBufferRegion();
 
     const juce::ScopedTryLock lock (callbackLock);
 
-    if (! lock.isLocked() || currentFile == nullptr || ! fileLoaded.load() || readerSource == nullptr)
+    if (! lock.isLocked())
+        return; // the message thread is changing the recording: this callback stays silent
+
+    transport.setGain (requestedGain.load());
+
+    if (currentFile == nullptr || ! fileLoaded.load() || readerSource == nullptr)
         return;
 
     auto& file = *currentFile;
-    const juce::SpinLock::ScopedLockType position (positionLock);
+    takeRequestedMove (file);
 
-    if ((double) transport.getNextReadPosition() >= trimEnd.load() * deviceSampleRate)
-    {
-        transport.setPosition (trimStart.load());
+    if (wrapAtTrimEnd (file))
         return;
+
+    if (sourceJustInstalled)
+    {
+        sourceJustInstalled = false;
+
+        if (! transport.isPlaying())
+        {
+            // JUCE's transport does not forget, when a source is installed, that it was finishing
+            // a block of the source before: it would fade in a block of this one. A frame that
+            // nobody hears settles it, and the position goes back to where it was.
+            const auto position = readerSource->getNextReadPosition();
+            transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&scratchBuffer, 0, 1));
+            transport.setNextReadPosition (0); // flushes the resampler
+            readerSource->setNextReadPosition (position);
+            return;
+        }
     }
 
     if (file.info.numChannels == 2 || file.info.numChannels == 6)
-    {
         transport.getNextAudioBlock (request);
+    else
+        renderThroughDecoder (request, file);
+
+    publishedPosition.store (transport.getNextReadPosition());
+}
+
+void AudioPlayer::takeRequestedMove (SRFile& file)
+{
+    auto move = requestedMove.load();
+
+    if (move == noMove)
         return;
-    }
 
-    int delivered = 0;
-    deliverPendingFrames (request, delivered);
+    transport.setNextReadPosition (move);
+    file.pendingFrames = 0; // decoded before the move: they belong to the old position
+    publishedPosition.store (transport.getNextReadPosition());
 
+    // Published before the mailbox empties, so that the message thread, which looks at the mailbox
+    // first, never sees the old position. A newer move posted meanwhile stays for the next callback.
+    requestedMove.compare_exchange_strong (move, noMove);
+}
+
+bool AudioPlayer::wrapAtTrimEnd (SRFile& file)
+{
+    // The frames decoded ahead and still waiting lie before the read position: the end is reached
+    // when the listener reaches it, so that no frame of the range goes unheard.
+    const auto heard = transport.getNextReadPosition() - file.pendingFrames;
+
+    if ((double) heard < trimEnd.load() * deviceSampleRate)
+        return false;
+
+    transport.setPosition (trimStart.load());
+    file.pendingFrames = 0;
+    publishedPosition.store (transport.getNextReadPosition());
+    return true;
+}
+
+void AudioPlayer::renderThroughDecoder (const juce::AudioSourceChannelInfo& request, SRFile& file)
+{
+    const int delivered = deliverPendingFrames (request, file);
     const int remaining = request.numSamples - delivered;
 
     if (remaining <= 0)
         return;
 
-    const int blocks = (remaining + blockFrames - 1) / blockFrames;
-    const int framesToRead = blocks * blockFrames;
+    const int blocks = (remaining + decodeBlockSize - 1) / decodeBlockSize;
+    const int framesToRead = blocks * decodeBlockSize;
 
-    // Only requests above the initial 2048 frames make the buffer grow.
+    // Only a request larger than prepareToPlay announced makes the buffer grow.
     if (scratchBuffer.getNumSamples() < framesToRead)
         scratchBuffer.setSize (scratchChannels, framesToRead, false, false, true);
 
     transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&scratchBuffer, 0, framesToRead));
+
+    // The transport fills only the recording's own channels; a recording of one or three channels
+    // tagged as Ambisonics would leave the rest as an earlier callback (or nobody) left them.
+    for (int c = juce::jmax (0, file.info.numChannels); c < scratchChannels; ++c)
+        scratchBuffer.clear (c, 0, framesToRead);
 
     auto& device = *request.buffer;
     const int deviceChannels = device.getNumChannels();
@@ -103,21 +184,21 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
         return;
     }
 
-    const float* scratch[SRFile::inputChannels];
+    const float* scratch[inputFrameStride];
 
-    for (int c = 0; c < SRFile::inputChannels; ++c)
+    for (int c = 0; c < inputFrameStride; ++c)
         scratch[c] = scratchBuffer.getReadPointer (c);
 
     for (int b = 0; b < blocks; ++b)
     {
-        const int first = b * blockFrames;
+        const int first = b * decodeBlockSize;
 
-        for (int f = 0; f < blockFrames; ++f)
-            for (int c = 0; c < SRFile::inputChannels; ++c)
-                file.inputBlock[SRFile::inputChannels * f + c] = scratch[c][first + f];
+        for (int f = 0; f < decodeBlockSize; ++f)
+            for (int c = 0; c < inputFrameStride; ++c)
+                file.inputBlock[inputFrameStride * f + c] = scratch[c][first + f];
 
         const int channels = delegate->decodeBlock (file, file.inputBlock, file.outputBlock, eqEnabled.load());
-        const int frames = juce::jmin (blockFrames, remaining - first);
+        const int frames = juce::jmin (decodeBlockSize, remaining - first);
         const int copied = juce::jmin (channels, deviceChannels);
 
         for (int c = 0; c < copied; ++c)
@@ -125,7 +206,7 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
             auto* out = device.getWritePointer (c, request.startSample + delivered + first);
 
             for (int f = 0; f < frames; ++f)
-                out[f] = file.outputBlock[SRFile::outputSlots * f + c];
+                out[f] = file.outputBlock[outputFrameStride * f + c];
         }
 
         pendingChannels = channels;
@@ -134,15 +215,14 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
     file.pendingFrames = framesToRead - remaining;
 }
 
-void AudioPlayer::deliverPendingFrames (const juce::AudioSourceChannelInfo& request, int& delivered)
+int AudioPlayer::deliverPendingFrames (const juce::AudioSourceChannelInfo& request, SRFile& file)
 {
-    auto& file = *currentFile;
-    delivered = juce::jmin (file.pendingFrames, request.numSamples);
+    const int delivered = juce::jmin (file.pendingFrames, request.numSamples);
 
     if (delivered <= 0)
-        return;
+        return 0;
 
-    const int firstWaiting = blockFrames - file.pendingFrames;
+    const int firstWaiting = decodeBlockSize - file.pendingFrames;
     const int copied = juce::jmin (pendingChannels, request.buffer->getNumChannels());
 
     for (int c = 0; c < copied; ++c)
@@ -150,10 +230,11 @@ void AudioPlayer::deliverPendingFrames (const juce::AudioSourceChannelInfo& requ
         auto* out = request.buffer->getWritePointer (c, request.startSample);
 
         for (int f = 0; f < delivered; ++f)
-            out[f] = file.outputBlock[SRFile::outputSlots * (firstWaiting + f) + c];
+            out[f] = file.outputBlock[outputFrameStride * (firstWaiting + f) + c];
     }
 
     file.pendingFrames -= delivered;
+    return delivered;
 }
 
 //==============================================================================
@@ -174,15 +255,19 @@ bool AudioPlayer::loadFile (const juce::File& file)
     if (opened->reader == nullptr)
         return false;
 
+    auto source = std::make_unique<juce::AudioFormatReaderSource> (opened->reader.get(), false);
+
     const juce::ScopedLock lock (callbackLock);
     currentFile = std::move (opened);
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (currentFile->reader, false);
+    readerSource = std::move (source);
     transport.setSource (readerSource.get(),
                          0,
                          nullptr,
                          currentFile->reader->sampleRate,
                          (int) currentFile->reader->numChannels);
     currentFile->pendingFrames = 0;
+    pendingChannels = 0;
+    installedSourceChanged();
     trimStart.store (0.0);
     trimEnd.store (getLengthInSeconds());
     fileLoaded.store (true);
@@ -195,6 +280,16 @@ void AudioPlayer::releaseCurrentFile()
     transport.setSource (nullptr);
     readerSource.reset();
     currentFile.reset();
+    installedSourceChanged();
+}
+
+void AudioPlayer::installedSourceChanged()
+{
+    // A new source starts at its beginning, and a move asked for the old one does not apply to it.
+    requestedMove.store (noMove);
+    publishedPosition.store (0);
+    totalLength.store (transport.getTotalLength());
+    sourceJustInstalled = true;
 }
 
 bool AudioPlayer::open (const juce::File& file, juce::String* errorText)
@@ -215,8 +310,11 @@ bool AudioPlayer::open (const juce::File& file, juce::String* errorText)
         {
             stream.release();
             auto source = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+
+            const juce::ScopedLock lock (callbackLock);
             transport.setSource (source.get(), 0, nullptr, reader->sampleRate);
             readerSource = std::move (source);
+            installedSourceChanged();
             trimEnd.store (getLengthInSeconds());
             return true;
         }
@@ -232,11 +330,14 @@ bool AudioPlayer::open (const juce::File& file, juce::String* errorText)
 
 void AudioPlayer::close()
 {
+    // Not under the lock: stopping waits for the callback to fade out.
     if (transport.isPlaying())
         transport.stop();
 
+    const juce::ScopedLock lock (callbackLock);
     transport.setSource (nullptr);
     readerSource.reset();
+    installedSourceChanged();
 }
 
 bool AudioPlayer::canOpen (const juce::File& file)
@@ -257,12 +358,17 @@ SRFile* AudioPlayer::getCurrentFile()
 //==============================================================================
 void AudioPlayer::start()
 {
+    // The transport's start takes its own lock, which the callback holds while it renders: under
+    // ours, the callback cannot be waiting for it (it outputs silence for this one turn instead).
+    const juce::ScopedLock lock (callbackLock);
+
     if (readerSource != nullptr && ! transport.isPlaying())
         transport.start();
 }
 
 void AudioPlayer::stop()
 {
+    // Not under the lock: the transport waits for the callback to acknowledge.
     transport.stop();
 }
 
@@ -278,8 +384,8 @@ void AudioPlayer::setTrimStart (double seconds)
 
     trimStart.store (seconds);
 
-    if (seconds > transportSeconds())
-        moveTransportTo (seconds);
+    if (seconds > positionSeconds())
+        requestMove (seconds);
 }
 
 double AudioPlayer::getTrimStart()
@@ -294,8 +400,8 @@ void AudioPlayer::setTrimEnd (double seconds)
 
     trimEnd.store (seconds);
 
-    if (transportSeconds() > seconds)
-        moveTransportTo (seconds);
+    if (positionSeconds() > seconds)
+        requestMove (seconds);
 }
 
 double AudioPlayer::getTrimEnd()
@@ -305,44 +411,50 @@ double AudioPlayer::getTrimEnd()
 
 double AudioPlayer::getCurrentPosition()
 {
-    return juce::jmin (transportSeconds(), getLengthInSeconds());
+    return juce::jmin (positionSeconds(), getLengthInSeconds());
 }
 
 void AudioPlayer::setPosition (double seconds)
 {
-    moveTransportTo (seconds);
+    requestMove (seconds);
 }
 
-double AudioPlayer::transportSeconds()
+double AudioPlayer::positionSeconds() const
 {
-    const juce::SpinLock::ScopedLockType position (positionLock);
-    return transport.getCurrentPosition();
+    if (deviceSampleRate <= 0.0)
+        return 0.0;
+
+    const auto move = requestedMove.load();
+    return (double) (move != noMove ? move : publishedPosition.load()) / deviceSampleRate;
 }
 
-void AudioPlayer::moveTransportTo (double seconds)
+void AudioPlayer::requestMove (double seconds)
 {
-    const juce::SpinLock::ScopedLockType position (positionLock);
-    transport.setPosition (seconds);
+    if (deviceSampleRate > 0.0)
+        requestedMove.store ((juce::int64) (deviceSampleRate * seconds));
 }
 
 double AudioPlayer::getLengthInSeconds()
 {
-    return readerSource != nullptr ? transport.getLengthInSeconds() : 0.0;
+    if (readerSource == nullptr || deviceSampleRate <= 0.0)
+        return 0.0;
+
+    return (double) totalLength.load() / deviceSampleRate;
 }
 
 juce::int64 AudioPlayer::getTotalLength()
 {
-    return transport.getTotalLength();
+    return totalLength.load();
 }
 
 void AudioPlayer::setGain (float gain)
 {
-    transport.setGain (gain);
+    requestedGain.store (gain);
 }
 
 float AudioPlayer::getGain()
 {
-    return transport.getGain();
+    return requestedGain.load();
 }
 
 //==============================================================================

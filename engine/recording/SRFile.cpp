@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace RecorderText
 {
@@ -62,13 +63,27 @@ juce::String bytesToText (const juce::MemoryBlock& bytes)
     if (juce::CharPointer_UTF8::isValidString (data, size))
         return juce::String::fromUTF8 (data, size);
 
-    juce::String text;
-    text.preallocateBytes ((size_t) size * 2);
+    // Latin-1 to UTF-8 in one pass: appending to a String one character at a time measures the
+    // whole text again for each, which takes minutes for a chunk of a megabyte.
+    std::string utf8;
+    utf8.reserve ((size_t) size * 2);
 
     for (int i = 0; i < size; ++i)
-        text += (juce::juce_wchar) (unsigned char) data[i];
+    {
+        const auto byte = (unsigned char) data[i];
 
-    return text;
+        if (byte < 0x80)
+        {
+            utf8 += (char) byte;
+        }
+        else
+        {
+            utf8 += (char) (0xc0 | (byte >> 6));
+            utf8 += (char) (0x80 | (byte & 0x3f));
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 MetadataLookup::MetadataLookup (const juce::StringPairArray& metadata)
@@ -159,10 +174,11 @@ SRFile::SRFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         throw std::runtime_error ("File does not exist");
 
-    stream = new WavChunks::ClampedChunkStream (std::make_unique<juce::FileInputStream> (file));
+    auto clamped = std::make_unique<WavChunks::ClampedChunkStream> (std::make_unique<juce::FileInputStream> (file));
+    stream = clamped.get();
 
     juce::WavAudioFormat wav;
-    reader = wav.createReaderFor (stream, false);
+    reader.reset (wav.createReaderFor (stream, false));
 
     // The header stores the channel count in 16 bits, which JUCE's reader sign-extends: a count of
     // 32768 or more arrives as a huge unsigned value that its own reading code then indexes with
@@ -170,12 +186,16 @@ SRFile::SRFile (const juce::File& file)
     if (reader != nullptr && reader->numChannels > maxChannelCount)
     {
         reader->input = nullptr; // the stream stays ours, as for any refused file
-        delete reader;
-        reader = nullptr;
+        reader.reset();
     }
 
     if (reader == nullptr)
+    {
+        refusedStream = std::move (clamped);
         return;
+    }
+
+    clamped.release(); // the reader owns it now
 
     makeTextsValid (reader->metadataValues);
     addIXMLChunk (file, reader->metadataValues);
@@ -183,13 +203,7 @@ SRFile::SRFile (const juce::File& file)
     readMetadata();
 }
 
-SRFile::~SRFile()
-{
-    if (reader != nullptr)
-        delete reader;
-    else
-        delete stream;
-}
+SRFile::~SRFile() = default;
 
 void SRFile::readMetadata()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockLayout.h"
 #include "recording/FormatNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -46,10 +47,6 @@ struct RecordingInfo
 class SRFile
 {
 public:
-    static constexpr int blockFrames = 64;
-    static constexpr int inputChannels = 4;
-    static constexpr int outputSlots = 6;
-
     /** Opens and parses the recording. Throws std::runtime_error ("File does not exist") for an
         empty path, a missing file or a folder; a file that the WAV reader refuses gives an object
         whose reader is null. [message thread] */
@@ -68,25 +65,29 @@ public:
     RecordingInfo info;
     std::vector<CuePoint> cuePoints;
 
-    /** The WAV reader, owned; null when it refused the file. Once set, it owns `stream`.
+    /** The WAV reader; null when it refused the file. Once set, it owns `stream`.
         (JUCE 7 keeps its WAV reader class private, so it is held through its public base.) */
-    juce::AudioFormatReader* reader = nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader;
 
     /** Frames of the last decoded block that the player has not delivered yet. [audio thread] */
     int pendingFrames = 0;
 
-    /** The stream on the file, owned by `reader` when there is one, by this object otherwise. It is
-        a file stream seen through WavChunks::ClampedChunkStream, so that a header that lies about
-        its sizes cannot make the reader allocate or read past the file. */
+    /** The stream on the file, owned by `reader` when there is one (JUCE's reader takes a stream
+        it accepts as a plain pointer), by this object otherwise. It is a file stream seen through
+        WavChunks::ClampedChunkStream, so that a header that lies about its sizes cannot make the
+        reader allocate or read past the file. */
     juce::InputStream* stream = nullptr;
 
-    /** 64 frames of the first four channels as stored, interleaved: sample k of frame f at 4 f + k. */
-    float inputBlock[blockFrames * inputChannels] = {};
+    /** One block of the first four channels as stored, interleaved (see BlockLayout.h). */
+    float inputBlock[inputBlockFloats] = {};
 
-    /** 64 frames of 6 interleaved output slots: channel c of frame f at 6 f + c. */
-    float outputBlock[blockFrames * outputSlots] = {};
+    /** One block of output slots, interleaved (see BlockLayout.h). */
+    float outputBlock[outputBlockFloats] = {};
 
 private:
+    /** The stream while no reader holds it: a file the WAV reader refused. */
+    std::unique_ptr<juce::InputStream> refusedStream;
+
     void readMetadata();
     void decideFormat (const juce::String& codingHistory, const juce::StringPairArray& metadata);
     void decideMicPosition (const juce::String& codingHistory);

@@ -1,6 +1,9 @@
 #include "recording/SRFile.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -137,6 +140,9 @@ juce::StringPairArray SRFile::createMetadata (int target, uint64_t startSample, 
     result[codingHistoryKey] = rewriteCodingHistory (result[codingHistoryKey], target, recorderFile);
     result[descriptionKey] = rewriteDescription (result[descriptionKey], target, recorderFile);
 
+    // The cues of the range, renumbered from 1 and shifted to the new file's start. A cue's order
+    // (its position in play order) is where it now lies: the written file has no playlist.
+    std::unordered_map<int32_t, int> keptCueOf; // source identifier to the first kept cue with it
     int retained = 0;
 
     for (const auto& cue : cuePoints)
@@ -145,28 +151,69 @@ juce::StringPairArray SRFile::createMetadata (int target, uint64_t startSample, 
             continue;
 
         const juce::String index (retained);
+        keptCueOf.emplace (cue.identifier, retained);
         ++retained;
+        const juce::String position ((juce::uint64) (cue.offset - startSample));
         result["Cue" + index + "Identifier"] = juce::String ((juce::uint32) retained);
-        result["Cue" + index + "Offset"] = juce::String ((juce::uint64) (cue.offset - startSample));
-        result["CueLabel" + index + "Text"] = juce::String::fromUTF8 (cue.label.c_str());
+        result["Cue" + index + "Offset"] = position;
+        result["Cue" + index + "Order"] = position;
     }
 
     result["NumCuePoints"] = juce::String (retained);
-    result["NumCueLabels"] = juce::String (retained);
+
+    // The labels follow their cues: each names its cue by identifier, so a label goes with a dropped
+    // cue and a kept one takes its cue's new identifier; they are written in the order of the cues.
+    const RecorderText::MetadataLookup lookup (source);
+    const auto declaredLabels = RecorderText::parseInteger (lookup.get ("NumCueLabels", "0"));
+    struct KeptLabel
+    {
+        int cue;
+        juce::String text;
+    };
+    std::vector<KeptLabel> keptLabels;
+    int64_t sourceLabels = 0;
+
+    // Only the labels the file describes (a damaged count could claim billions).
+    for (; sourceLabels < declaredLabels; ++sourceLabels)
+    {
+        const auto prefix = "CueLabel" + juce::String (sourceLabels);
+
+        if (! lookup.contains (prefix + "Identifier"))
+            break;
+
+        const auto identifier =
+            (int32_t) (uint32_t) RecorderText::parseInteger (lookup.get (prefix + "Identifier", "0"));
+        const auto cue = keptCueOf.find (identifier);
+
+        if (cue != keptCueOf.end())
+            keptLabels.push_back ({ cue->second, lookup.get (prefix + "Text", {}) });
+    }
+
+    std::stable_sort (keptLabels.begin(),
+                      keptLabels.end(),
+                      [] (const KeptLabel& a, const KeptLabel& b) { return a.cue < b.cue; });
+
+    for (size_t j = 0; j < keptLabels.size(); ++j)
+    {
+        const auto prefix = "CueLabel" + juce::String ((int) j);
+        result[prefix + "Identifier"] = juce::String (keptLabels[j].cue + 1);
+        result[prefix + "Text"] = keptLabels[j].text;
+    }
+
+    result["NumCueLabels"] = juce::String ((int) keptLabels.size());
 
     static const char* const perCueKeys[] = { "Identifier", "Order", "ChunkID", "ChunkStart", "BlockStart", "Offset" };
     static const char* const perLabelKeys[] = { "Identifier", "Text" };
 
     for (auto i = (size_t) retained; i < cuePoints.size(); ++i)
-    {
-        const juce::String index ((juce::uint64) i);
-
         for (auto* name : perCueKeys)
-            result.erase ("Cue" + index + name);
+            result.erase ("Cue" + juce::String ((juce::uint64) i) + name);
 
+    const auto labelKeysToRemove = juce::jmax ((int64_t) cuePoints.size(), sourceLabels);
+
+    for (auto j = (int64_t) keptLabels.size(); j < labelKeysToRemove; ++j)
         for (auto* name : perLabelKeys)
-            result.erase ("CueLabel" + index + name);
-    }
+            result.erase ("CueLabel" + juce::String (j) + name);
 
     juce::StringPairArray metadata (source.getIgnoresCase());
     metadata.addMap (result);

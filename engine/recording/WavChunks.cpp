@@ -14,6 +14,16 @@ namespace
         return juce::ByteOrder::littleEndianInt (bytes);
     }
 
+    bool startsWithIgnoringCase (const char* text, juce::int64 available, const char* lowerCasePrefix)
+    {
+        for (juce::int64 i = 0; lowerCasePrefix[i] != 0; ++i)
+            if (i >= available
+                || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) text[i]) != lowerCasePrefix[i])
+                return false;
+
+        return true;
+    }
+
     constexpr juce::int64 riffHeaderBytes = 12;
     constexpr juce::int64 chunkHeaderBytes = 8;
 
@@ -28,14 +38,30 @@ namespace
         bool is (const char* chunkId) const { return idEquals (id, chunkId); }
     };
 
+    /** The chunk types JUCE's reader reads; any other type with a length of zero ends its walk. */
+    bool readByJuce (const Chunk& chunk)
+    {
+        for (const auto* id :
+             { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "LIST", "acid", "Trkn", "axml", "iXML" })
+            if (chunk.is (id))
+                return true;
+
+        return false;
+    }
+
     /** Calls visit (chunk) for each chunk of a RIFF or RF64 WAVE stream in turn, until it returns
         false, a header cannot be read, or a chunk runs past the end of the stream (nothing can
-        follow it). The walk is bounded by the stream's length, so a header that lies about its
-        sizes cannot make it loop. False when the stream is not a WAVE file. */
+        follow it). The chunks are the ones JUCE's reader walks through: an RF64 data chunk's
+        length is the data size of the ds64 chunk, and the walk ends at an empty chunk of a type
+        the reader does not know, as its walk does. The headers are read through a buffer, and the
+        walk is bounded by the stream's length, so a header that lies about its sizes cannot make
+        it loop. False when the stream is not a WAVE file. */
     template <typename Visit>
-    bool forEachChunk (juce::InputStream& input, bool& isRf64, Visit&& visit)
+    bool forEachChunk (juce::InputStream& source, bool& isRf64, Visit&& visit)
     {
-        const auto totalLength = input.getTotalLength();
+        const auto totalLength = source.getTotalLength();
+        constexpr int walkBufferBytes = 4096;
+        juce::BufferedInputStream input (&source, walkBufferBytes, false);
         char header[riffHeaderBytes];
 
         if (totalLength < riffHeaderBytes || ! input.setPosition (0)
@@ -48,7 +74,7 @@ namespace
             return false;
 
         auto position = riffHeaderBytes;
-        juce::int64 rf64DataLength = -1;
+        juce::int64 rf64DataLength = 0;
 
         while (position + chunkHeaderBytes <= totalLength)
         {
@@ -64,18 +90,21 @@ namespace
                           totalLength - position - chunkHeaderBytes };
             std::memcpy (chunk.id, chunkHeader, 4);
 
-            if (isRf64 && chunk.is ("ds64") && chunk.length >= 24)
-            {
-                char ds64[24];
+            // The ds64 chunk comes first: the RIFF size, the data size, the sample count.
+            constexpr int ds64DataSizeOffset = 8;
 
-                if (input.read (ds64, 24) == 24)
-                    rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+            if (isRf64 && position == riffHeaderBytes && chunk.is ("ds64") && chunk.length >= ds64DataSizeOffset + 8)
+            {
+                char ds64[ds64DataSizeOffset + 8];
+
+                if (input.read (ds64, (int) sizeof (ds64)) == (int) sizeof (ds64))
+                    rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + ds64DataSizeOffset);
             }
 
-            if (isRf64 && chunk.is ("data") && chunk.length == 0xffffffff && rf64DataLength >= 0)
+            if (isRf64 && chunk.is ("data") && rf64DataLength > 0)
                 chunk.length = rf64DataLength;
 
-            if (! visit (chunk) || chunk.length > chunk.available)
+            if (! visit (chunk) || chunk.length > chunk.available || (chunk.length == 0 && ! readByJuce (chunk)))
                 break;
 
             position = chunk.bodyStart() + chunk.length + (chunk.length & 1);
@@ -121,12 +150,12 @@ ClampedChunkStream::ClampedChunkStream (std::unique_ptr<juce::InputStream> sourc
                       if (chunk.length > chunk.available && ! isRf64)
                           patches.push_back (lengthPatch (chunk.position + 4, (juce::uint32) chunk.available));
 
-                      // JUCE's reader parses these as XML from text it takes as UTF-8 unchecked, and
-                      // its parser reads past the end of a text whose last character is cut short:
-                      // it gets to see only valid text. The chunk itself is still there for those
-                      // who read the file directly.
+                      // JUCE's reader parses these as XML, for metadata the program does not use.
+                      // It gets to see only those its parser can take: the chunk itself is still
+                      // there for those who read the file directly (the recorder's dual-format flag
+                      // is found in its bytes).
                       if ((chunk.is ("iXML") || chunk.is ("axml"))
-                          && ! holdsValidText (chunk.bodyStart(), juce::jmin (chunk.length, chunk.available)))
+                          && ! holdsParseableXml (chunk.bodyStart(), juce::jmin (chunk.length, chunk.available)))
                           patches.push_back ({ chunk.position, { 'J', 'U', 'N', 'K' } });
 
                       return true;
@@ -145,16 +174,44 @@ ClampedChunkStream::Patch ClampedChunkStream::lengthPatch (juce::int64 offset, j
     return patch;
 }
 
-bool ClampedChunkStream::holdsValidText (juce::int64 start, juce::int64 length)
+bool ClampedChunkStream::holdsParseableXml (juce::int64 start, juce::int64 length)
 {
     if (length > maxChunkBytes || ! source->setPosition (start))
         return false;
 
-    juce::MemoryBlock text;
-    text.setSize ((size_t) length);
+    juce::MemoryBlock bytes;
+    bytes.setSize ((size_t) length);
 
-    return source->read (text.getData(), (int) length) == (int) length
-           && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (text.getData()), (int) length);
+    if (source->read (bytes.getData(), (int) length) != (int) length)
+        return false;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    // The parser takes the text as UTF-8 unchecked, and reads past the end of a text whose last
+    // character is cut short.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
+
+    // The parser recurses once for every element it finds inside another, and each element begins
+    // with a "<" that is not the start of an end tag, so their number bounds its depth (also for
+    // the text of an unknown entity, which it parses as elements once). Entities that a document
+    // type declaration defines could be expanded into elements more than once: iXML and axml
+    // never carry one.
+    int elementStarts = 0;
+
+    for (juce::int64 i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (i + 1 < length && text[i + 1] != '/' && ++elementStarts > maxXmlElements)
+            return false;
+
+        if (startsWithIgnoringCase (text + i, length - i, "<!doctype"))
+            return false;
+    }
+
+    return true;
 }
 
 juce::int64 ClampedChunkStream::getTotalLength()

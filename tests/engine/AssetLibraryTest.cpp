@@ -1,10 +1,13 @@
 #include "library/AssetLibrary.h"
+#include "DeepNesting.h"
 #include "WavFixture.h"
 #include "recording/FormatNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -557,6 +560,215 @@ TEST (AssetLibraryLoadTest, PartlyReadableFileKeepsTheReadablePartAndTheOriginal
         const auto* writtenBytes = static_cast<const uint8_t*> (written.getData());
         EXPECT_EQ (bytesOf (file), Bytes (writtenBytes, writtenBytes + written.getDataSize()));
     }
+}
+
+//==============================================================================
+namespace
+{
+struct NestingCase
+{
+    const char* name;
+    std::function<Bytes()> content;
+    bool rowFormatIsText;
+};
+
+void PrintTo (const NestingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeeplyNestedLibraryTest : public testing::TestWithParam<NestingCase>
+{
+};
+} // namespace
+
+TEST_P (DeeplyNestedLibraryTest, ReadsWhatIsNotTooDeepAndKeepsTheOriginalAside)
+{
+    // The framework's reader recurses once per level: this deep, it would exhaust the stack and
+    // crash the program at every start. The program writes a root and its rows, nothing deeper.
+    TemporaryFolder folder;
+    const auto libraryPath = libraryPathIn (folder);
+    const auto file = AssetLibrary::locateFile (libraryPath);
+    file.getParentDirectory().createDirectory();
+    const auto content = GetParam().content();
+    writeBytes (file, content);
+
+    AssetLibrary library;
+    library.load (libraryPath);
+
+    ASSERT_TRUE (library.getTree().hasType (AssetLibrary::rootType));
+    ASSERT_EQ (library.getNumRows(), 1);
+    const auto row = library.getTree().getChild (0);
+    EXPECT_EQ (row.getNumChildren(), 0);
+    EXPECT_EQ (library.propertyText (0, AssetLibrary::pathProperty), "/one.wav");
+    EXPECT_EQ (library.propertyText (0, AssetLibrary::filenameProperty), "one");
+
+    if (GetParam().rowFormatIsText)
+    {
+        EXPECT_EQ (library.propertyText (0, AssetLibrary::formatProperty), "FuMa");
+    }
+
+    // Damaged at that point: the original is kept aside, the readable part saved in its place.
+    EXPECT_TRUE (bytesOf (file.getSiblingFile ("Assets.db.damaged")) == content);
+    juce::MemoryOutputStream written;
+    library.getTree().writeToStream (written);
+    const auto* writtenBytes = static_cast<const uint8_t*> (written.getData());
+    EXPECT_EQ (bytesOf (file), Bytes (writtenBytes, writtenBytes + written.getDataSize()));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files,
+    DeeplyNestedLibraryTest,
+    testing::Values (
+        NestingCase { "rowWithAChild", [] { return DeepNesting::libraryRowsNested (1); }, true },
+        NestingCase { "rows200000Deep", [] { return DeepNesting::libraryRowsNested (200000); }, true },
+        NestingCase { "rows2000000Deep", [] { return DeepNesting::libraryRowsNested (2000000); }, true },
+        NestingCase { "arrays200000Deep", [] { return DeepNesting::libraryArraysNested (200000); }, false },
+        NestingCase { "arrays2000000Deep", [] { return DeepNesting::libraryArraysNested (2000000); }, false }),
+    [] (const testing::TestParamInfo<NestingCase>& param) { return std::string (param.param.name); });
+
+namespace
+{
+/** The framework's reader as the library used it before nesting was limited: every count limited
+    to the bytes left, nothing else. Only for inputs too small to nest dangerously deep. */
+class WholeFileInput : public juce::MemoryInputStream
+{
+public:
+    explicit WholeFileInput (const Bytes& bytes)
+        : juce::MemoryInputStream (bytes.data(), bytes.size(), false)
+    {
+    }
+
+    int readCompressedInt() override
+    {
+        const auto value = juce::MemoryInputStream::readCompressedInt();
+        return (int) std::min ((juce::int64) value, getNumBytesRemaining());
+    }
+};
+
+int arrayDepth (const juce::var& value)
+{
+    int deepest = 0;
+
+    if (const auto* elements = value.getArray())
+        for (const auto& element : *elements)
+            deepest = std::max (deepest, 1 + arrayDepth (element));
+
+    return value.isArray() ? std::max (deepest, 1) : 0;
+}
+
+/** The deepest tree level and array level in a tree (the root is level 1). */
+std::pair<int, int> nestingOf (const juce::ValueTree& tree)
+{
+    std::pair<int, int> deepest { 1, 0 };
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        deepest.second = std::max (deepest.second, arrayDepth (tree.getProperty (tree.getPropertyName (i))));
+
+    for (const auto& child : tree)
+    {
+        const auto [levels, arrays] = nestingOf (child);
+        deepest = { std::max (deepest.first, levels + 1), std::max (deepest.second, arrays) };
+    }
+
+    return deepest;
+}
+
+Bytes streamOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    const auto* data = static_cast<const uint8_t*> (out.getData());
+    return Bytes (data, data + out.getDataSize());
+}
+} // namespace
+
+TEST (AssetLibraryLoadTest, NestingLimitAgreesWithTheFrameworksReading)
+{
+    // Damaged variants of small libraries, some nested a level or two too deep: whatever the
+    // framework's reader makes of a file that nests no deeper than the program writes is what the
+    // library loads; a deeper one loads only what lies within the limit.
+    juce::ValueTree deep (AssetLibrary::rootType);
+    juce::ValueTree row (AssetLibrary::assetType), child (AssetLibrary::assetType);
+    row.setProperty (AssetLibrary::pathProperty, "/a.wav", nullptr);
+    juce::Array<juce::var> inner { 1, "two" }, outer { 3.5, juce::var (inner) };
+    child.setProperty (AssetLibrary::formatProperty, outer, nullptr);
+    row.appendChild (child, nullptr);
+    deep.appendChild (row, nullptr);
+    deep.setProperty ("list", inner, nullptr);
+
+    const Bytes originals[] = {
+        Layout()
+            .name ("AssetLibrary")
+            .count (0)
+            .count (2)
+            .row ("/one.wav", "one", "FuMa")
+            .row ("/b", "b", "AmbiX")
+            .bytes,
+        streamOf (deep),
+    };
+
+    juce::Random random (1208);
+    TemporaryFolder folder;
+    const auto libraryPath = libraryPathIn (folder);
+    const auto file = AssetLibrary::locateFile (libraryPath);
+    int withinLimits = 0, beyond = 0;
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto bytes = originals[(size_t) i % std::size (originals)];
+
+        for (int m = random.nextInt (4); --m >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) bytes.size());
+
+            switch (random.nextInt (3))
+            {
+                case 0:
+                    bytes[at] = (uint8_t) random.nextInt (256);
+                    break;
+                case 1:
+                    bytes.insert (bytes.begin() + (long) at, (uint8_t) random.nextInt (10));
+                    break;
+                default:
+                    bytes.erase (bytes.begin() + (long) at);
+                    break;
+            }
+        }
+
+        if (bytes.empty())
+            continue;
+
+        WholeFileInput in (bytes);
+        const auto framework = juce::ValueTree::readFromStream (in);
+        const auto [levels, arrays] = framework.isValid() ? nestingOf (framework) : std::pair<int, int> { 0, 0 };
+
+        folder.get().deleteRecursively();
+        file.getParentDirectory().createDirectory();
+        writeBytes (file, bytes);
+        AssetLibrary library;
+        library.load (libraryPath);
+
+        if (levels <= 2 && arrays <= 1)
+        {
+            ++withinLimits;
+
+            if (framework.isValid())
+            {
+                ASSERT_EQ (streamOf (library.getTree()), streamOf (framework)) << "variant " << i;
+            }
+        }
+        else
+        {
+            ++beyond;
+            const auto [loadedLevels, loadedArrays] = nestingOf (library.getTree());
+            ASSERT_LE (loadedLevels, 2) << "variant " << i;
+            ASSERT_LE (loadedArrays, 1) << "variant " << i;
+        }
+    }
+
+    EXPECT_GT (withinLimits, 100);
+    EXPECT_GT (beyond, 100);
 }
 
 //==============================================================================

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <numeric>
 #include <thread>
 
 namespace
@@ -30,7 +34,7 @@ protected:
         fixture.sampleRate = rate;
         fixture.bitsPerSample = 24;
         fixture.codingHistory = history;
-        fixture.signal = fixtureNoise;
+        fixture.signal = fineNoise;
         return fixture.writeTo (folder.file (name));
     }
 
@@ -66,28 +70,54 @@ protected:
         return stream;
     }
 
-    /** One pass of the decoder over the recording's frames, 64 at a time. */
-    juce::AudioBuffer<float> decodeInOnePass (const juce::File& file, int mode, bool eq, int totalFrames, int channels)
+    /** One pass of the decoder over the recording's frames, a block at a time, with denormals
+        flushed as the device callback flushes them; channels the recording lacks are silent. */
+    static juce::AudioBuffer<float>
+        decodeInOnePass (const juce::File& file, int mode, bool eq, int totalFrames, int channels)
     {
+        const juce::ScopedNoDenormals noDenormals;
         const auto samples = readAllSamples (file);
         const auto recording = openRecording (file);
         juce::AudioBuffer<float> stream (channels, totalFrames);
-        float in[256], out[384];
+        float in[inputBlockFloats], out[outputBlockFloats];
 
-        for (int first = 0; first < totalFrames; first += 64)
+        for (int first = 0; first < totalFrames; first += decodeBlockSize)
         {
-            for (int f = 0; f < 64; ++f)
-                for (int c = 0; c < 4; ++c)
-                    in[4 * f + c] = first + f < samples.getNumSamples() ? samples.getSample (c, first + f) : 0.0f;
+            for (int f = 0; f < decodeBlockSize; ++f)
+                for (int c = 0; c < inputFrameStride; ++c)
+                    in[inputFrameStride * f + c] = c < samples.getNumChannels() && first + f < samples.getNumSamples()
+                                                       ? samples.getSample (c, first + f)
+                                                       : 0.0f;
 
             EXPECT_EQ (decodeRecordingBlock (recording->info, in, out, eq, mode), channels);
 
-            for (int f = 0; f < 64 && first + f < totalFrames; ++f)
+            for (int f = 0; f < decodeBlockSize && first + f < totalFrames; ++f)
                 for (int c = 0; c < channels; ++c)
-                    stream.setSample (c, first + f, out[6 * f + c]);
+                    stream.setSample (c, first + f, out[outputFrameStride * f + c]);
         }
 
         return stream;
+    }
+
+    /** The frame of the recording that each delivered frame is (-1 for silence or a frame the
+        recording does not hold), for a stream rendered with PassThroughDelegate or passed through. */
+    static std::vector<int>
+        framesOf (const juce::AudioBuffer<float>& stream, const FrameFinder& finder, int first, int count)
+    {
+        std::vector<int> frames;
+
+        for (int f = first; f < first + count; ++f)
+            frames.push_back (finder.find (stream.getSample (0, f), stream.getSample (1, f)));
+
+        return frames;
+    }
+
+    /** n consecutive frames from `first` on. */
+    static std::vector<int> run (int first, int n)
+    {
+        std::vector<int> frames ((size_t) n);
+        std::iota (frames.begin(), frames.end(), first);
+        return frames;
     }
 
     TemporaryFolder folder;
@@ -239,9 +269,13 @@ TEST_F (PlayerFixture, TrimRangeRulesAndWrap)
 
 TEST_F (PlayerFixture, PlayingToTheEndStopsAndReturnsToTheStart)
 {
+    const auto file = writeRecording ("short.wav", 2, 3000, "Ambisonics=Stereo;");
+    const FrameFinder finder (readAllSamples (file));
+
     AudioPlayer player;
     player.prepareToPlay (512, rate);
-    ASSERT_TRUE (player.loadFile (writeRecording ("short.wav", 4, 3000)));
+    ASSERT_TRUE (player.loadFile (file));
+    player.setTrimStart (0.0125); // 600 frames
 
     struct Listener : juce::ChangeListener
     {
@@ -251,18 +285,36 @@ TEST_F (PlayerFixture, PlayingToTheEndStopsAndReturnsToTheStart)
 
     player.addChangeListener (&listener);
     player.start();
-    juce::AudioBuffer<float> device (2, 512);
 
-    for (int i = 0; i < 10; ++i)
+    // The start's own message comes first; only a message after it can be the stop's.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    listener.changes = 0;
+
+    juce::AudioBuffer<float> device (2, 512);
+    int lastFrame = -1, callbacks = 0;
+
+    while (player.isPlaying() && callbacks < 20)
     {
         renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 512));
+        ++callbacks;
         EXPECT_LE (player.getCurrentPosition(), player.getLengthInSeconds());
+
+        for (const int frame : framesOf (device, finder, 0, 512))
+            lastFrame = juce::jmax (lastFrame, frame);
     }
 
     EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (lastFrame, 2999); // the recording played to its last frame before it stopped
+    EXPECT_EQ (listener.changes, 0); // delivered on the message thread, not from the callback
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_GE (listener.changes, 1); // the transport's stop, forwarded
-    EXPECT_DOUBLE_EQ (player.getCurrentPosition(), 0.0);
+
+    // The next callback puts the position back at the trim start and stays silent.
+    device.setSample (0, 0, 1.0f);
+    renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 512));
+    EXPECT_EQ (device.getMagnitude (0, 512), 0.0f);
+    EXPECT_DOUBLE_EQ (player.getCurrentPosition(), 0.0125);
+    EXPECT_FALSE (player.isPlaying());
     player.removeChangeListener (&listener);
 }
 
@@ -286,28 +338,91 @@ TEST_F (PlayerFixture, RefusedAndMissingFilesLeaveNoRecording)
 
 TEST_F (PlayerFixture, LoadingWhilePlayingOpensStoppedAtTheStart)
 {
-    AudioPlayer player;
-    player.prepareToPlay (512, rate);
-    ASSERT_TRUE (player.loadFile (writeRecording ("a.wav", 4, 48000)));
-    player.start();
-    play (player, { 512 }, 5120, 2);
-    ASSERT_GT (player.getCurrentPosition(), 0.0);
+    for (const int channels : { 2, 4 })
+    {
+        PassThroughDelegate passThrough;
+        decoderDelegate.store (&passThrough);
+        const auto next = writeRecording ("b.wav", channels, 24000);
+        const FrameFinder finder (readAllSamples (next));
 
-    ASSERT_TRUE (player.loadFile (writeRecording ("b.wav", 2, 24000)));
-    EXPECT_FALSE (player.isPlaying());
-    EXPECT_EQ (player.getCurrentPosition(), 0.0);
-    EXPECT_EQ (player.getTrimStart(), 0.0);
-    EXPECT_DOUBLE_EQ (player.getTrimEnd(), 0.5);
+        AudioPlayer player;
+        player.prepareToPlay (512, rate);
+        ASSERT_TRUE (player.loadFile (writeRecording ("a.wav", 4, 48000)));
+        player.start();
+        play (player, { 512 }, 5120, 2);
+        ASSERT_GT (player.getCurrentPosition(), 0.0);
+
+        ASSERT_TRUE (player.loadFile (next));
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_EQ (player.getCurrentPosition(), 0.0);
+        EXPECT_EQ (player.getTrimStart(), 0.0);
+        EXPECT_DOUBLE_EQ (player.getTrimEnd(), 0.5);
+
+        // Until it is started, nothing of the new recording is heard and its position stays.
+        const auto beforeStart = play (player, { 512 }, 2048, 2);
+        EXPECT_EQ (beforeStart.getMagnitude (0, 2048), 0.0f) << channels;
+        EXPECT_EQ (player.getCurrentPosition(), 0.0) << channels;
+
+        player.start();
+        const auto started = play (player, { 512 }, 1024, 2);
+        EXPECT_EQ (framesOf (started, finder, 0, 1024), run (0, 1024)) << channels;
+        decoderDelegate.store (&delegate);
+    }
 }
 
 TEST_F (PlayerFixture, LoadingDuringDeviceCallbacks)
 {
-    const juce::File files[] = { writeRecording ("a.wav", 4, 20000),
-                                 writeRecording ("b.wav", 2, 20000),
-                                 writeRecording ("c.wav", 6, 20000) };
+    // Each recording has a signature no other one matches: the first two are passed through, the
+    // third is decoded in stereo (W alone: both sides alike and positive), the fourth plays its
+    // third channel alone.
+    struct Kind
+    {
+        int channels;
+        const char* history;
+        std::function<float (int, juce::int64)> signal;
+        std::function<bool (const float* frame)> matches;
+    };
+
+    const Kind kinds[] = {
+        { 2,
+          "Ambisonics=Stereo;",
+          [] (int c, juce::int64) { return c == 0 ? 0.25f : -0.25f; },
+          [] (const float* f) { return f[0] > 0 && f[1] < 0 && f[2] == 0; } },
+        { 2,
+          "Ambisonics=Stereo;",
+          [] (int c, juce::int64) { return c == 0 ? -0.5f : 0.125f; },
+          [] (const float* f) { return f[0] < 0 && f[1] > 0 && f[2] == 0; } },
+        { 4,
+          "Rec Mode=FuMa;",
+          [] (int c, juce::int64) { return c == 0 ? 0.25f : 0.0f; },
+          [] (const float* f) { return f[0] > 0 && f[0] == f[1] && f[2] == 0; } },
+        { 6,
+          "",
+          [] (int c, juce::int64) { return c == 2 ? 0.5f : 0.0f; },
+          [] (const float* f) { return f[0] == 0 && f[1] == 0 && f[2] > 0; } },
+    };
+
+    std::vector<juce::File> files;
+
+    for (const auto& kind : kinds)
+    {
+        WavFixture fixture;
+        fixture.numChannels = kind.channels;
+        fixture.numFrames = 20000;
+        fixture.codingHistory = kind.history;
+        fixture.signal = kind.signal;
+        files.push_back (fixture.writeTo (folder.file ("take" + juce::String ((int) files.size()) + ".wav")));
+    }
+
     AudioPlayer player;
     player.prepareToPlay (256, rate);
+    reachRotation (rotationMatrixFor (0, 0, 0));
+
+    // 3 i + 0 while recording i is being loaded, 3 i + 1 once it is loaded and not started, 3 i + 2
+    // once it plays. A block rendered entirely within one phase shows what that phase may hold.
+    std::atomic<int> phase { -1 };
     std::atomic<bool> stop { false };
+    std::atomic<int> foreign { 0 }, soundBeforeStart { 0 }, checkedBlocks[3] {};
 
     std::thread device (
         [&]
@@ -315,17 +430,270 @@ TEST_F (PlayerFixture, LoadingDuringDeviceCallbacks)
             juce::AudioBuffer<float> buffer (6, 480);
 
             while (! stop.load())
+            {
+                const int before = phase.load();
                 renderDeviceBlock (player, juce::AudioSourceChannelInfo (&buffer, 0, 480));
+
+                // While a recording is being loaded, the one before may still be heard.
+                if (before < 0 || phase.load() != before || before % 3 == 0)
+                    continue;
+
+                const auto& kind = kinds[(size_t) (before / 3) % std::size (kinds)];
+                ++checkedBlocks[before % 3];
+
+                for (int f = 0; f < 480; ++f)
+                {
+                    float frame[6];
+
+                    for (int c = 0; c < 6; ++c)
+                        frame[c] = buffer.getSample (c, f);
+
+                    const bool silent = std::all_of (frame, frame + 6, [] (float x) { return x == 0.0f; });
+
+                    if (before % 3 == 1 && ! silent)
+                        ++soundBeforeStart;
+
+                    if (before % 3 == 2 && ! silent && ! kind.matches (frame))
+                        ++foreign;
+                }
+            }
         });
+
+    // Waits for the device thread to check a block of the phase just entered (on a busy machine it
+    // may not get its turn at once).
+    const auto awaitCheckedBlock = [&] (int kindOfPhase)
+    {
+        const int seen = checkedBlocks[kindOfPhase].load();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (checkedBlocks[kindOfPhase].load() < seen + 2 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    };
 
     for (int i = 0; i < 60; ++i)
     {
-        ASSERT_TRUE (player.loadFile (files[i % 3]));
+        phase.store (3 * i);
+        ASSERT_TRUE (player.loadFile (files[(size_t) i % files.size()]));
+        phase.store (3 * i + 1);
+        awaitCheckedBlock (1);
         player.start();
-        startRotationRamp (rotationMatrixFor (i, 2 * i, 3 * i), rate);
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        phase.store (3 * i + 2);
+        awaitCheckedBlock (2);
     }
 
     stop.store (true);
     device.join();
+
+    EXPECT_GT (checkedBlocks[1].load(), 0);
+    EXPECT_GT (checkedBlocks[2].load(), 0);
+    EXPECT_EQ (foreign.load(), 0) << "blocks held samples of another recording than the one loaded";
+    EXPECT_EQ (soundBeforeStart.load(), 0) << "a recording was heard before it was started";
+}
+
+TEST_F (PlayerFixture, AmbisonicsRecordingsWithMissingChannelsDecodeThemAsSilence)
+{
+    for (const int channels : { 1, 3 })
+    {
+        const auto file = writeRecording ("short.wav", channels, 9000);
+        const int frames = 4000;
+
+        resetDecoder();
+        const auto expected = decodeInOnePass (file, OutputMode::stereo, false, frames, 2);
+
+        // A four-channel recording first, so that the scratch channels the short one leaves alone
+        // hold sound.
+        resetDecoder();
+        AudioPlayer player;
+        player.prepareToPlay (480, rate);
+        ASSERT_TRUE (player.loadFile (writeRecording ("full.wav", 4, 9000)));
+        player.start();
+        play (player, { 480 }, 4800, 2);
+
+        resetDecoder();
+        ASSERT_TRUE (player.loadFile (file));
+        player.start();
+        const auto delivered = play (player, { 480 }, frames, 2);
+
+        for (int c = 0; c < 2; ++c)
+            for (int f = 0; f < frames; ++f)
+                ASSERT_EQ (delivered.getSample (c, f), expected.getSample (c, f))
+                    << channels << " channels, channel " << c << " frame " << f;
+    }
+}
+
+TEST_F (PlayerFixture, AMoveDropsTheFramesDecodedBeforeIt)
+{
+    PassThroughDelegate passThrough;
+    decoderDelegate.store (&passThrough);
+    const auto file = writeRecording ("take.wav", 4, 48000);
+    const FrameFinder finder (readAllSamples (file));
+
+    AudioPlayer player;
+    player.prepareToPlay (480, rate);
+    ASSERT_TRUE (player.loadFile (file));
+    player.start();
+
+    juce::AudioBuffer<float> device (2, 480);
+    const auto callback = [&]
+    {
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 480));
+        return framesOf (device, finder, 0, 480);
+    };
+
+    EXPECT_EQ (callback(), run (0, 480)); // 512 decoded, 32 waiting
+    ASSERT_EQ (player.getCurrentFile()->pendingFrames, 32);
+
+    // A seek: the next callback starts at the new position.
+    player.setPosition (0.5);
+    EXPECT_EQ (callback(), run (24000, 480));
+
+    // The trim end pulled in before the position: the position goes to the end, the callback that
+    // finds it there wraps to the trim start silently, and the one after starts there.
+    ASSERT_EQ (player.getCurrentFile()->pendingFrames, 32);
+    player.setTrimStart (0.25);
+    player.setTrimEnd (0.3);
+    EXPECT_EQ (callback(), std::vector<int> (480, -1));
+    EXPECT_EQ (callback(), run (12000, 480));
+}
+
+namespace
+{
+struct ResamplingCase
+{
+    const char* name;
+    double fileRate, deviceRate;
+    int channels;
+};
+
+void PrintTo (const ResamplingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResampledPlaybackTest
+    : public PlayerFixture
+    , public testing::WithParamInterface<ResamplingCase>
+{
+};
+} // namespace
+
+TEST_P (ResampledPlaybackTest, DeliversTheWholeRecordingAndLoopsAtTheTrimEnd)
+{
+    const auto& c = GetParam();
+    PassThroughDelegate passThrough;
+    decoderDelegate.store (&passThrough);
+
+    // A constant level that the resampler passes unchanged, so that every delivered frame of the
+    // recording is recognisable as such.
+    WavFixture fixture;
+    fixture.numChannels = c.channels;
+    fixture.sampleRate = c.fileRate;
+    fixture.numFrames = (juce::int64) c.fileRate; // one second
+    fixture.codingHistory = c.channels == 4 ? "Rec Mode=FuMa;" : "Ambisonics=Stereo;";
+    fixture.signal = [] (int, juce::int64) { return 0.5f; };
+    const auto file = fixture.writeTo (folder.file ("take.wav"));
+
+    constexpr int bufferFrames = 441;
+    const int slack = decodeBlockSize + 4; // frames decoded ahead, and the resampler's look-ahead
+    AudioPlayer player;
+    player.prepareToPlay (bufferFrames, c.deviceRate);
+    ASSERT_TRUE (player.loadFile (file));
+    EXPECT_NEAR (player.getLengthInSeconds(), 1.0, 1.0 / c.deviceRate);
+    player.start();
+
+    juce::AudioBuffer<float> device (2, bufferFrames);
+    int delivered = 0, sounding = 0;
+
+    while (player.isPlaying() && delivered < 3 * (int) c.deviceRate)
+    {
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, bufferFrames));
+        delivered += bufferFrames;
+
+        for (int f = 0; f < bufferFrames; ++f)
+            sounding += device.getSample (0, f) > 0.25f ? 1 : 0;
+
+        if (player.isPlaying())
+        {
+            EXPECT_NEAR (player.getCurrentPosition() * c.deviceRate, (double) delivered, slack);
+        }
+    }
+
+    // One second at the device's rate, give or take the resampler's filter at both ends.
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_NEAR (sounding, c.deviceRate, 4);
+
+    // The trim range [0.25 s, 0.5 s) repeats, each turn a quarter of a second at the device's rate.
+    renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, bufferFrames)); // back to the start
+    player.setTrimEnd (0.5);
+    player.setTrimStart (0.25);
+    player.start();
+    std::vector<int> turns;
+    int turn = -1;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, bufferFrames));
+        const bool wrapped = device.getMagnitude (0, bufferFrames) == 0.0f;
+        EXPECT_GE (player.getCurrentPosition(), 0.25);
+        EXPECT_LE (player.getCurrentPosition(), 0.5 + (bufferFrames + slack) / c.deviceRate);
+
+        if (wrapped)
+        {
+            if (turn >= 0)
+                turns.push_back (turn);
+
+            turn = 0;
+        }
+        else if (turn >= 0)
+        {
+            turn += bufferFrames;
+        }
+    }
+
+    ASSERT_GE (turns.size(), 3u);
+
+    for (const int frames : turns)
+        EXPECT_NEAR (frames, 0.25 * c.deviceRate, bufferFrames + slack);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates,
+                          ResampledPlaybackTest,
+                          testing::Values (ResamplingCase { "fourChannels44100On48000", 44100, 48000, 4 },
+                                           ResamplingCase { "fourChannels48000On44100", 48000, 44100, 4 },
+                                           ResamplingCase { "twoChannels44100On48000", 44100, 48000, 2 },
+                                           ResamplingCase { "twoChannels48000On44100", 48000, 44100, 2 }),
+                          [] (const testing::TestParamInfo<ResamplingCase>& p) { return std::string (p.param.name); });
+
+TEST_F (PlayerFixture, DecayingFilterTailsEndInZerosNotSubnormals)
+{
+    // A burst of sound, then silence: the 5.1 rendering's low-pass of W and the binaural filters
+    // decay towards zero. Without flushing, their tails go subnormal (and far slower).
+    WavFixture fixture;
+    fixture.numChannels = 4;
+    fixture.numFrames = 96000;
+    fixture.codingHistory = "Rec Mode=FuMa;";
+    fixture.signal = [] (int channel, juce::int64 frame)
+    { return frame < 2400 ? fixtureNoise (channel, frame) : 0.0f; };
+    const auto file = fixture.writeTo (folder.file ("burst.wav"));
+
+    for (const int mode : { (int) OutputMode::surround, (int) OutputMode::binaural })
+    {
+        delegate.mode.store (mode);
+        resetDecoder();
+        AudioPlayer player;
+        player.prepareToPlay (512, rate);
+        ASSERT_TRUE (player.loadFile (file));
+        player.start();
+
+        const auto delivered = play (player, { 512 }, 90000, 6);
+        int subnormals = 0;
+
+        for (int c = 0; c < 6; ++c)
+            for (int f = 0; f < 90000; ++f)
+                subnormals += std::fpclassify (delivered.getSample (c, f)) == FP_SUBNORMAL ? 1 : 0;
+
+        EXPECT_EQ (subnormals, 0) << "mode " << mode;
+        EXPECT_GT (delivered.getMagnitude (0, 2400), 0.0f);
+        EXPECT_EQ (delivered.getMagnitude (80000, 10000), 0.0f) << "mode " << mode;
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "WavFixture.h"
 #include "dsp/BlockDecoder.h"
 #include "recording/SRFile.h"
 
 #include <atomic>
+#include <map>
+#include <utility>
 
 /** The block decoder as the main component runs it, with the output mode it would read from the
     navigation bar. */
@@ -22,8 +25,8 @@ public:
     that another test could see (neither mode runs a kernel with a memory). */
 inline void decodeSilentBlock (int outputMode)
 {
-    float input[SRFile::blockFrames * SRFile::inputChannels] = {};
-    float output[SRFile::blockFrames * SRFile::outputSlots] = {};
+    float input[inputBlockFloats] = {};
+    float output[outputBlockFloats] = {};
     RecordingInfo fuma;
     fuma.format = SourceFormat::fuMa;
     decodeRecordingBlock (fuma, input, output, false, outputMode);
@@ -42,3 +45,55 @@ inline void reachMicrophones (const MicrophoneWeights& left, const MicrophoneWei
     startMicrophoneRamps (left, right, 0.0);
     decodeSilentBlock (OutputMode::customStereo);
 }
+
+/** A renderer that copies the first two channels of each input frame into output slots 0 and 1,
+    so that a test can follow every frame of a recording through the player unchanged. */
+class PassThroughDelegate : public SRFileDelegate
+{
+public:
+    int decodeBlock (SRFile&, float* input, float* output, bool) override
+    {
+        for (int f = 0; f < decodeBlockSize; ++f)
+            for (int c = 0; c < 2; ++c)
+                output[outputFrameStride * f + c] = input[inputFrameStride * f + c];
+
+        return 2;
+    }
+};
+
+/** Noise with about 32 bits in every sample (fixtureNoise has 16), so that the first two channels
+    of a frame tell which frame of a recording it is, even after 24-bit quantisation. */
+inline float fineNoise (int channel, juce::int64 frame)
+{
+    return fixtureNoise (channel, frame) + fixtureNoise (channel + 16, frame) / 65536.0f;
+}
+
+/** Tells which frame of a recording a delivered frame is, by the samples of its first two
+    channels (fineNoise, so that each pair occurs once). */
+class FrameFinder
+{
+public:
+    static constexpr int absent = -1;
+    static constexpr int ambiguous = -2; // a pair the recording holds more than once
+
+    explicit FrameFinder (const juce::AudioBuffer<float>& samples)
+    {
+        for (int f = 0; f < samples.getNumSamples(); ++f)
+        {
+            const auto [entry, added] =
+                frames.emplace (std::make_pair (samples.getSample (0, f), samples.getSample (1, f)), f);
+
+            if (! added)
+                entry->second = ambiguous;
+        }
+    }
+
+    int find (float first, float second) const
+    {
+        const auto found = frames.find (std::make_pair (first, second));
+        return found != frames.end() ? found->second : absent;
+    }
+
+private:
+    std::map<std::pair<float, float>, int> frames;
+};

@@ -1,11 +1,13 @@
 // The fuzzers' starting points and what they have found.
 //
 // SeedsOpenAsIntended writes the seed corpus of both fuzz targets: valid broadcast-wave recordings
-// with bext, iXML and cue chunks, and valid library files. With SONARIUM_FUZZ_SEED_DIR set it
+// with bext, iXML and cue chunks, and valid library files, and of each some nested far deeper than
+// a recursive reader's stack allows. With SONARIUM_FUZZ_SEED_DIR set it
 // writes them there (tools/fuzz does this), otherwise into a temporary folder. Either way it
 // checks that each seed is what it should be, so the fuzzers start from files the program reads
 // in full. RegressionInputs replays every input a fuzzer made fail, kept in tests/fuzz/regressions.
 
+#include "DeepNesting.h"
 #include "WavFixture.h"
 #include "fuzz/FuzzTargets.h"
 #include "library/AssetLibrary.h"
@@ -89,6 +91,25 @@ TEST (FuzzCorpusTest, SeedsOpenAsIntended)
         replay (file, fuzzRecording);
     }
 
+    // Recordings whose iXML or axml chunk nests deep enough to exhaust a recursive parser's stack:
+    // they start the fuzzer among inputs of that size.
+    for (const auto* chunk : { "iXML", "axml" })
+    {
+        WavFixture fixture;
+        fixture.numFrames = 200;
+        fixture.codingHistory = "A=PCM,M=multi ,Ambisonics=FuMa+AmbiX;";
+
+        if (juce::String (chunk) == "iXML")
+            fixture.ixml = DeepNesting::ixmlNested (200000);
+        else
+            fixture.appendedChunks = { { "axml", DeepNesting::axmlNested (200000) } };
+
+        const auto file = fixture.writeTo (recordings.getChildFile ("nested-" + juce::String (chunk) + ".wav"));
+        const auto opened = openRecording (file);
+        ASSERT_NE (opened->reader, nullptr) << chunk;
+        replay (file, fuzzRecording);
+    }
+
     for (int rows : { 0, 1, 3 })
     {
         TemporaryFolder folder;
@@ -104,6 +125,24 @@ TEST (FuzzCorpusTest, SeedsOpenAsIntended)
         AssetLibrary loaded;
         loaded.load (folder.get().getFullPathName());
         EXPECT_EQ (loaded.getNumRows(), rows);
+        replay (seed, fuzzLibrary);
+    }
+
+    const std::pair<const char*, std::vector<uint8_t>> nested[] = {
+        { "rows-nested.db", DeepNesting::libraryRowsNested (200000) },
+        { "arrays-nested.db", DeepNesting::libraryArraysNested (200000) },
+    };
+
+    for (const auto& [name, bytes] : nested)
+    {
+        const auto seed = libraries.getChildFile (name);
+        ASSERT_TRUE (seed.replaceWithData (bytes.data(), bytes.size()));
+
+        TemporaryFolder folder;
+        ASSERT_TRUE (seed.copyFileTo (AssetLibrary::locateFile (folder.get().getFullPathName())));
+        AssetLibrary loaded;
+        loaded.load (folder.get().getFullPathName());
+        EXPECT_EQ (loaded.getNumRows(), 1) << name;
         replay (seed, fuzzLibrary);
     }
 }

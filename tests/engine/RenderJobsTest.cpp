@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 
 namespace
@@ -289,6 +291,111 @@ TEST_F (ExportTest, BinauralExportEqualsTheBlockLoop)
     }
 
     prepareDecoderForDevice (48000.0);
+}
+
+TEST_F (ExportTest, AmbisonicsRecordingWithMissingChannelsRendersThemSilent)
+{
+    // As playback does: the channels a one- or three-channel recording lacks are silent.
+    for (const int channels : { 1, 3 })
+    {
+        const auto file =
+            recordingFixture (channels, 48000, 5000, "Rec Mode=FuMa;").writeTo (folder.file ("short.wav"));
+        ASSERT_TRUE (player.loadFile (file));
+        reachRotation (rotationMatrixFor (10, 20, 30));
+        ASSERT_EQ (player.exportRangeTo (folder.file ("short_Stereo.wav"), SourceFormat::stereo, false).kind,
+                   JobOutcome::Kind::written);
+        const auto exported = readAllSamples (folder.file ("short_Stereo.wav"));
+        ASSERT_EQ (exported.getNumSamples(), 5056);
+
+        const auto samples = readAllSamples (file);
+        const auto recording = openRecording (file);
+        float in[inputBlockFloats], out[outputBlockFloats];
+
+        for (int first = 0; first < exported.getNumSamples(); first += decodeBlockSize)
+        {
+            for (int f = 0; f < decodeBlockSize; ++f)
+                for (int c = 0; c < inputFrameStride; ++c)
+                    in[inputFrameStride * f + c] =
+                        c < channels && first + f < samples.getNumSamples() ? samples.getSample (c, first + f) : 0.0f;
+
+            ASSERT_EQ (decodeRecordingBlock (recording->info, in, out, false, OutputMode::stereo), 2);
+
+            for (int f = 0; f < decodeBlockSize; ++f)
+                for (int side = 0; side < 2; ++side)
+                    ASSERT_NEAR (exported.getSample (side, first + f), out[outputFrameStride * f + side], quantum24)
+                        << channels << " channels, frame " << first + f;
+        }
+    }
+}
+
+TEST_F (ExportTest, CueLabelsFollowTheirCues)
+{
+    // Four cues, the first and the last outside the exported range [0.25 s, 0.5 s].
+    struct Case
+    {
+        const char* name;
+        std::vector<FixtureCue> cues;
+        std::vector<std::pair<juce::uint32, std::string>> keptOffsetsAndLabels;
+    };
+
+    const Case cases[] = {
+        { "everyCueLabelled",
+          { { 11, 6000, "before" }, { 12, 12000, "start" }, { 13, 18000, "owl" }, { 14, 30000, "after" } },
+          { { 0, "start" }, { 6000, "owl" } } },
+        { "aKeptCueWithoutLabel",
+          { { 21, 6000, "before" }, { 22, 12000, "" }, { 23, 18000, "owl" }, { 24, 30000, "after" } },
+          { { 0, "" }, { 6000, "owl" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto fixture = recordingFixture (2, 48000, 48000, "Ambisonics=Stereo;");
+        fixture.cues = c.cues;
+        ASSERT_TRUE (player.loadFile (fixture.writeTo (folder.file ("cues.wav"))));
+        player.setTrimEnd (0.5);
+        player.setTrimStart (0.25);
+        ASSERT_EQ (player.exportRangeTo (folder.file ("cues_Stereo.wav"), SourceFormat::stereo, false).kind,
+                   JobOutcome::Kind::written);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (folder.file ("cues_Stereo.wav").createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        const auto& written = reader->metadataValues;
+
+        // The cues: renumbered from 1, shifted, their positions where they are.
+        ASSERT_EQ (written["NumCuePoints"].getIntValue(), (int) c.keptOffsetsAndLabels.size());
+        std::map<int, size_t> cueOfIdentifier;
+
+        for (size_t i = 0; i < c.keptOffsetsAndLabels.size(); ++i)
+        {
+            const auto prefix = "Cue" + juce::String ((int) i);
+            EXPECT_EQ (written[prefix + "Identifier"].getIntValue(), (int) i + 1);
+            EXPECT_EQ (written[prefix + "Offset"].getLargeIntValue(), (juce::int64) c.keptOffsetsAndLabels[i].first);
+            EXPECT_EQ (written[prefix + "Order"], written[prefix + "Offset"]);
+            cueOfIdentifier[written[prefix + "Identifier"].getIntValue()] = i;
+        }
+
+        // Each label names a written cue, carries that cue's text, and they come in the cues' order.
+        const auto expectedLabels = std::count_if (c.keptOffsetsAndLabels.begin(),
+                                                   c.keptOffsetsAndLabels.end(),
+                                                   [] (const auto& kept) { return ! kept.second.empty(); });
+        ASSERT_EQ (written["NumCueLabels"].getIntValue(), (int) expectedLabels);
+        size_t previousCue = 0;
+
+        for (int j = 0; j < expectedLabels; ++j)
+        {
+            const auto prefix = "CueLabel" + juce::String (j);
+            const auto cue = cueOfIdentifier.find (written[prefix + "Identifier"].getIntValue());
+            ASSERT_NE (cue, cueOfIdentifier.end()) << "label " << j << " names no written cue";
+            EXPECT_EQ (written[prefix + "Text"].toStdString(), c.keptOffsetsAndLabels[cue->second].second);
+            EXPECT_GE (cue->second, previousCue);
+            previousCue = cue->second;
+        }
+
+        EXPECT_FALSE (written.containsKey ("CueLabel" + juce::String ((int) expectedLabels) + "Text"));
+    }
 }
 
 TEST_F (ExportTest, DialogHalf)

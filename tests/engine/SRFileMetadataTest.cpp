@@ -6,7 +6,7 @@
 namespace
 {
 constexpr const char* recorder = "R5-TX 1234";
-constexpr const char* otherRecorder = "Zoom";
+constexpr const char* otherRecorder = "Osterhag OA-4"; // an invented maker's recorder
 
 /** The metadata that createMetadata builds for a source with the given bext fields and cues. */
 juce::StringPairArray rewrite (const char* originator,
@@ -218,6 +218,8 @@ TEST (CreateMetadataTest, KeepsAndRenumbersCuesOfTheRange)
     EXPECT_EQ (result["Cue1Offset"], "200");
     EXPECT_EQ (result["CueLabel0Text"], "b");
     EXPECT_EQ (result["CueLabel1Text"], "c");
+    EXPECT_EQ (result["CueLabel0Identifier"], "1"); // the labels go with their cues' new identifiers
+    EXPECT_EQ (result["CueLabel1Identifier"], "2");
 
     for (const auto* index : { "2", "3" })
     {

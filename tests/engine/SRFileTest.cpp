@@ -1,5 +1,10 @@
 #include "recording/SRFile.h"
+#include "DecoderTestSupport.h"
+#include "DeepNesting.h"
 #include "WavFixture.h"
+#include "dsp/BlockDecoder.h"
+#include "playback/AudioPlayer.h"
+#include "recording/WavChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -304,4 +309,233 @@ TEST (SRFileTest, DiagnosticPrintListsEveryKeyButIXML)
     EXPECT_TRUE (lines.contains ("bwav description :  (size = 0)"));
     EXPECT_TRUE (lines.contains ("bwav coding history : Rec Mode=FuMa; (size = 14)"));
     EXPECT_FALSE (printed.contains ("iXML :"));
+}
+
+//==============================================================================
+namespace
+{
+struct XmlChunkCase
+{
+    const char* name;
+    const char* chunkId;
+    int levels;
+    bool withDocumentType;
+    bool parsedByTheReader; // JUCE's reader takes an ASWG project or an ISRC from a chunk it parses
+};
+
+void PrintTo (const XmlChunkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NestedXmlChunkTest : public testing::TestWithParam<XmlChunkCase>
+{
+};
+} // namespace
+
+TEST_P (NestedXmlChunkTest, RecordingOpensPlaysAndExports)
+{
+    // JUCE's reader parses iXML and axml chunks with its recursive XML parser: nested this deep,
+    // a chunk would crash the program wherever it opens the recording.
+    const auto& c = GetParam();
+    TemporaryFolder folder;
+    WavFixture fixture;
+    fixture.numFrames = 9600;
+    fixture.originator = "R5-TX 0042";
+    fixture.codingHistory = "A=PCM,M=multi ,Ambisonics=FuMa+AmbiX;";
+    fixture.signal = fixtureNoise;
+
+    const auto xml = (c.withDocumentType ? "<!DOCTYPE chunk>" : "")
+                     + (juce::String (c.chunkId) == "iXML" ? DeepNesting::ixmlNested (c.levels)
+                                                           : DeepNesting::axmlNested (c.levels));
+
+    if (juce::String (c.chunkId) == "iXML")
+        fixture.ixml = xml;
+    else
+        fixture.appendedChunks = { { "axml", xml } };
+
+    const auto file = fixture.writeTo (folder.file ("deep.wav"));
+    const auto opened = openRecording (file);
+    ASSERT_NE (opened->reader, nullptr);
+    EXPECT_EQ (opened->info.originator, "R5-TX 0042");
+    EXPECT_EQ (opened->reader->lengthInSamples, 9600);
+
+    // The recorder's flag is read from the chunk's bytes whether or not the reader parses it.
+    EXPECT_EQ (opened->info.format, juce::String (c.chunkId) == "iXML" ? SourceFormat::ambiX : SourceFormat::fuMa);
+    const auto* parsedKey = juce::String (c.chunkId) == "iXML"
+                                ? juce::WavAudioFormat::aswgProject
+                                : juce::WavAudioFormat::internationalStandardRecordingCode;
+    EXPECT_EQ (opened->reader->metadataValues.containsKey (parsedKey), c.parsedByTheReader);
+
+    ModeDelegate delegate;
+    decoderDelegate.store (&delegate);
+    prepareDecoderForDevice (48000.0);
+    AudioPlayer player;
+    player.prepareToPlay (512, 48000.0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE (player.loadFile (file));
+    testing::internal::GetCapturedStdout();
+    player.start();
+    juce::AudioBuffer<float> device (2, 512);
+
+    for (int i = 0; i < 4; ++i)
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 512));
+
+    EXPECT_GT (device.getMagnitude (0, 512), 0.0f);
+    decoderDelegate.store (nullptr);
+
+    EXPECT_EQ (player.exportRangeTo (folder.file ("deep_Binaural.wav"), SourceFormat::binaural, false).kind,
+               JobOutcome::Kind::written);
+    const auto exported = openRecording (folder.file ("deep_Binaural.wav"));
+    ASSERT_NE (exported->reader, nullptr);
+    EXPECT_EQ (exported->reader->lengthInSamples, 9600);
+}
+
+INSTANTIATE_TEST_SUITE_P (Chunks,
+                          NestedXmlChunkTest,
+                          testing::Values (XmlChunkCase { "iXMLOfARecorder", "iXML", 10, false, true },
+                                           XmlChunkCase { "iXML200000Deep", "iXML", 200000, false, false },
+                                           XmlChunkCase { "iXMLWithADocumentType", "iXML", 10, true, false },
+                                           XmlChunkCase { "axmlOfARecorder", "axml", 10, false, true },
+                                           XmlChunkCase { "axml200000Deep", "axml", 200000, false, false }),
+                          [] (const testing::TestParamInfo<XmlChunkCase>& p) { return std::string (p.param.name); });
+
+TEST (SRFileTest, MegabyteIXMLChunkThatIsNotUtf8IsReadInOnePass)
+{
+    // Read as Latin-1, one character at a time, such a chunk once took minutes to open.
+    TemporaryFolder folder;
+    WavFixture fixture;
+    fixture.numFrames = 64;
+    fixture.codingHistory = "Ambisonics=FuMa+AmbiX;";
+    std::string ixml = "<BWFXML>\xe9<CHANNEL_INDEX>1</CHANNEL_INDEX>";
+    ixml.append ((size_t) 1024 * 1024, '\xff');
+    fixture.ixml = ixml + "</BWFXML>";
+
+    const auto opened = openRecording (fixture.writeTo (folder.file ("latin1.wav")));
+    ASSERT_NE (opened->reader, nullptr);
+    EXPECT_EQ (opened->info.format, SourceFormat::ambiX);
+}
+
+//==============================================================================
+namespace
+{
+/** The body of a chunk of a WAV file written by the fixture. */
+juce::MemoryBlock chunkOf (const juce::File& file, const char* id)
+{
+    juce::FileInputStream in (file);
+    juce::MemoryBlock body;
+    EXPECT_TRUE (WavChunks::readChunk (in, id, body)) << id;
+    return body;
+}
+
+void writeChunk (juce::OutputStream& out, const char* id, const void* data, size_t size)
+{
+    out.write (id, 4);
+    out.writeInt ((int) (juce::uint32) size);
+    out.write (data, size);
+
+    if ((size & 1) != 0)
+        out.writeByte (0);
+}
+
+/** An RF64 file as a recorder writes one: ds64 first, then the fixture's fmt and bext chunks, the
+    audio (the data chunk's size in the ds64 chunk only), and the iXML chunk after the audio. The
+    audio is the fixture's own; for a data size larger than that, the file has a hole (which reads
+    as silence) before the fixture's audio, at the end of the data. */
+juce::File writeRf64 (const WavFixture& fixture, const juce::File& destination, juce::int64 dataBytes = 0)
+{
+    TemporaryFolder scratch;
+    const auto plain = fixture.writeTo (scratch.file ("plain.wav"));
+    const auto format = chunkOf (plain, "fmt ");
+    const auto bext = chunkOf (plain, "bext");
+    const auto audio = chunkOf (plain, "data");
+    dataBytes = juce::jmax (dataBytes, (juce::int64) audio.getSize());
+    const auto frameBytes = fixture.numChannels * fixture.bitsPerSample / 8;
+
+    destination.deleteFile();
+    juce::FileOutputStream out (destination);
+    EXPECT_TRUE (out.openedOk());
+
+    const auto dataStart =
+        12 + (8 + 28) + (8 + (juce::int64) format.getSize()) + (8 + (juce::int64) bext.getSize()) + 8;
+    const auto ixml = fixture.ixml.value_or ("");
+    const auto riffBytes = dataStart + dataBytes + (dataBytes & 1) + 8 + (juce::int64) ixml.size() - 8;
+
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVE", 4);
+    out.write ("ds64", 4);
+    out.writeInt (28);
+    out.writeInt64 (riffBytes);
+    out.writeInt64 (dataBytes);
+    out.writeInt64 (dataBytes / frameBytes); // the sample count: not the data size
+    out.writeInt (0);
+    writeChunk (out, "fmt ", format.getData(), format.getSize());
+    writeChunk (out, "bext", bext.getData(), bext.getSize());
+    out.write ("data", 4);
+    out.writeInt (-1);
+    EXPECT_EQ (out.getPosition(), dataStart);
+
+    // The fixture's audio ends the data; whatever lies before it is a hole.
+    EXPECT_TRUE (out.setPosition (dataStart + dataBytes - (juce::int64) audio.getSize()));
+    out.write (audio.getData(), audio.getSize());
+
+    if ((dataBytes & 1) != 0)
+        out.writeByte (0);
+
+    if (! ixml.empty())
+        writeChunk (out, "iXML", ixml.data(), ixml.size());
+
+    out.flush();
+    EXPECT_TRUE (out.getStatus().wasOk());
+    return destination;
+}
+} // namespace
+
+TEST (RF64Test, IXMLAfterTheAudioIsFound)
+{
+    // A dual-format recording: its channel order is only known from the iXML chunk, which the
+    // recorder writes after the audio.
+    TemporaryFolder folder;
+    WavFixture fixture;
+    fixture.numFrames = 1000;
+    fixture.codingHistory = "A=PCM,M=multi ,Ambisonics=FuMa+AmbiX;";
+    fixture.ixml = "<BWFXML><TRACK_LIST><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX></TRACK></TRACK_LIST></BWFXML>";
+    fixture.signal = fixtureNoise;
+    const auto file = writeRf64 (fixture, folder.file ("take.wav"));
+
+    const auto opened = openRecording (file);
+    ASSERT_NE (opened->reader, nullptr);
+    EXPECT_EQ (opened->reader->lengthInSamples, 1000);
+    EXPECT_TRUE (opened->reader->metadataValues.containsKey ("iXML"));
+    EXPECT_EQ (opened->info.format, SourceFormat::ambiX);
+}
+
+TEST (RF64Test, SixGigabyteRecordingOpensWithItsLengthAndItsLastFrames)
+{
+    TemporaryFolder folder;
+    WavFixture fixture;
+    fixture.numFrames = 1000;
+    fixture.codingHistory = "A=PCM,M=multi ,Ambisonics=FuMa+AmbiX;";
+    fixture.ixml = "<BWFXML><CHANNEL_INDEX>1</CHANNEL_INDEX></BWFXML>";
+    fixture.signal = fineNoise;
+    constexpr juce::int64 frameBytes = 4 * 3;
+    constexpr juce::int64 frames = 6LL * 1024 * 1024 * 1024 / frameBytes;
+    const auto file = writeRf64 (fixture, folder.file ("long.wav"), frames * frameBytes);
+    ASSERT_GT (file.getSize(), 6LL * 1024 * 1024 * 1024);
+
+    const auto opened = openRecording (file);
+    ASSERT_NE (opened->reader, nullptr);
+    EXPECT_EQ (opened->reader->lengthInSamples, frames);
+    EXPECT_EQ (opened->info.format, SourceFormat::ambiX); // the iXML after the audio was found
+    EXPECT_NEAR (opened->info.duration, (double) frames / 48000.0, 1e-6);
+
+    // The last frames are the fixture's; before them, the hole reads as silence.
+    juce::AudioBuffer<float> tail (4, 1064);
+    opened->reader->read (&tail, 0, 1064, frames - 1064, true, true);
+    EXPECT_EQ (tail.getMagnitude (0, 64), 0.0f);
+
+    for (int c = 0; c < 4; ++c)
+        for (int f = 0; f < 1000; ++f)
+            ASSERT_NEAR (tail.getSample (c, 64 + f), fineNoise (c, f), 1.0f / 4194304.0f) << c << " " << f;
 }

@@ -97,6 +97,11 @@ juce::File WavFixture::writeTo (const juce::File& destination) const
         EXPECT_TRUE (WavChunks::appendChunk (destination, "iXML", juce::MemoryBlock (ixml->data(), ixml->size())));
     }
 
+    for (const auto& [id, bytes] : appendedChunks)
+    {
+        EXPECT_TRUE (WavChunks::appendChunk (destination, id.c_str(), juce::MemoryBlock (bytes.data(), bytes.size())));
+    }
+
     return destination;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** A folder under the system's temporary folder, deleted with everything in it when the object goes. */
@@ -39,6 +40,9 @@ struct WavFixture
 
     juce::String description, originator, originationDate, originationTime, codingHistory;
     std::optional<std::string> ixml; // the chunk's bytes
+
+    /** Further chunks (four-character id, bytes), appended after the iXML chunk. */
+    std::vector<std::pair<std::string, std::string>> appendedChunks;
     std::vector<FixtureCue> cues;
 
     /** Sample value of a channel at a frame; silence when empty. */
