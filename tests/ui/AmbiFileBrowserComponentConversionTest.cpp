@@ -361,6 +361,56 @@ private:
     std::function<void (AmbiConvertDialogComponent&)> action;
 };
 
+/** Closes the first alert box that opens, noting its title and message. */
+class AlertAnswer : private juce::Timer
+{
+public:
+    AlertAnswer() { startTimer (20); }
+    ~AlertAnswer() override { stopTimer(); }
+
+    juce::String title;
+    juce::Image snapshot;
+
+private:
+    void timerCallback() override
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        {
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            {
+                if (! alert->isCurrentlyModal())
+                    continue;
+
+                stopTimer();
+                title = alert->getName();
+                snapshot = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+                alert->exitModalState (0);
+                return;
+            }
+        }
+    }
+};
+
+TEST (LibraryPanelConversionSteps, TheRealErrorBoxIsASynchronousAlert)
+{
+    SONARIUM_REQUIRE_DISPLAY(); // the box is a window
+    ConversionSetup setup;
+    setup.panel->showErrorBox = AmbiFileBrowserComponent().showErrorBox;
+    const auto missingFolder = setup.folder.recordingsFolder().getChildFile ("absent");
+    setup.answers.destination = [&] (const juce::File&) { return missingFolder.getChildFile ("out.wav"); };
+
+    AlertAnswer answer;
+    setup.panel->convertToBFormat();
+
+    // The job returned only once the box was closed. (The framework does not hand out the
+    // message; the snapshot shows it.)
+    EXPECT_EQ (answer.title, "Error");
+    ASSERT_TRUE (answer.snapshot.isValid());
+    writeSnapshot (answer.snapshot, "conversion-error-box");
+    EXPECT_TRUE (audioEnabled.load());
+    EXPECT_EQ (setup.panel->getNumRows(), 1);
+}
+
 TEST (LibraryPanelConversionSteps, EndToEndWithTheRealFormatDialog)
 {
     SONARIUM_REQUIRE_DISPLAY(); // the dialog is a window
