@@ -14,7 +14,8 @@ target_compile_definitions(sonarium_juce_options INTERFACE
     JUCE_USE_LAME_AUDIO_FORMAT=0
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    # The version check fetches its file over https: JUCE's own socket code speaks plain http only.
+    JUCE_USE_CURL=1
     JUCE_JACK=1
     JUCE_ALSA=1
     LINUX=1
@@ -46,6 +47,11 @@ function(sonarium_add_juce_modules target)
         list(APPEND available JUCE_MODULE_AVAILABLE_${module}=1)
     endforeach()
     target_link_libraries(${target} PUBLIC sonarium_juce_options)
+    # juce_core calls libcurl directly (JUCE_USE_CURL above): whoever links the module library
+    # links libcurl with it, so that every program agrees.
+    if("juce_core" IN_LIST ARGN)
+        target_link_libraries(${target} PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+    endif()
     target_compile_definitions(${target} INTERFACE ${available})
     target_include_directories(${target} SYSTEM INTERFACE ${SONARIUM_JUCE_MODULES_DIR})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)

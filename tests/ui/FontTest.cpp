@@ -83,6 +83,8 @@ TEST (DefaultFaceNames, WithoutSettingsStorageTheRunCountsAsLanguageNotStored)
 {
     EXPECT_EQ (faceLanguageOfThisRun(), "<nonexist>");
     EXPECT_EQ (faceLanguageOfThisRun(), "<nonexist>");
+    EXPECT_EQ (defaultFaceNames().sansSerif, "Lucida Grande");
+    EXPECT_EQ (defaultFaceNames().monospaced, "Menlo");
     EXPECT_TRUE (appProperties().getStorageParameters().applicationName.isEmpty());
 }
 

@@ -54,7 +54,7 @@ juce::File findFontFile (const juce::String& fileName)
 {
     for (const auto* folderName : fontFolders)
     {
-        const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (folderName));
+        const juce::File folder (folderName); // absolute, or in the home folder
 
         if (! folder.isDirectory())
             continue;
@@ -133,6 +133,11 @@ juce::String faceLanguageOfThisRun()
 {
     static const juce::String language = readLanguageSetting();
     return language;
+}
+
+DefaultFaceNames defaultFaceNames()
+{
+    return defaultFaceNamesFor (faceLanguageOfThisRun());
 }
 
 juce::String japaneseFaceName()

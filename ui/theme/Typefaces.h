@@ -23,6 +23,9 @@ DefaultFaceNames defaultFaceNamesFor (const juce::String& language);
     resolve fonts at once. [any thread] */
 juce::String faceLanguageOfThisRun();
 
+/** The default face names of this run: those of faceLanguageOfThisRun(). [any thread] */
+DefaultFaceNames defaultFaceNames();
+
 /** The installed face that stands for a face name the program asks for. The faces of the other
     platform ("Arial Unicode MS", "Arial", "Lucida Grande", "Times New Roman", "Menlo") do not exist
     here: the sans faces become Liberation Sans (Arial's metrics), "Times New Roman" Liberation

@@ -1,0 +1,468 @@
+#include "MainComponent.h"
+
+#include "BinaryData.h"
+#include "MainWindow.h"
+#include "commands/Commands.h"
+#include "dialogs/AboutComponent.h"
+#include "dialogs/JuceExportDialogs.h"
+#include "dialogs/MediaInfoComponent.h"
+#include "dialogs/SettingsComponent.h"
+#include "dsp/BlockDecoder.h"
+#include "panels/AmbiFileBrowserComponent.h"
+#include "panels/MissingFileComponent.h"
+#include "panels/NavBarComponent.h"
+#include "panels/TimeFormat.h"
+#include "panels/ToolbarComponent.h"
+#include "recording/SRFile.h"
+
+namespace
+{
+constexpr int outputChannels = 6;
+constexpr int contentWidth = 800;
+constexpr int contentHeight = 600;
+
+// Layout, in the component's own coordinates.
+constexpr int margin = 8;
+constexpr int navBarHeight = 64;
+constexpr int panelTop = 80;
+constexpr int libraryWidth = 280;
+constexpr int playerLeft = 296;
+
+constexpr int customStereoMode = 3;
+
+/** The sphere's speaker layout for an output mode: stereo and binaural 0, 5.1 1, custom stereo 2. */
+int markerLayoutFor (int outputMode)
+{
+    switch (outputMode)
+    {
+        case 2:
+            return 1;
+        case customStereoMode:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+juce::Image formatPictureFor (int format)
+{
+    switch (format)
+    {
+        case SourceFormat::binaural:
+            return juce::ImageCache::getFromMemory (BinaryData::formatBinaural_png, BinaryData::formatBinaural_pngSize);
+        case SourceFormat::surround:
+            return juce::ImageCache::getFromMemory (BinaryData::formatSurround_png, BinaryData::formatSurround_pngSize);
+        case SourceFormat::stereo:
+            return juce::ImageCache::getFromMemory (BinaryData::formatStereo_png, BinaryData::formatStereo_pngSize);
+        default:
+            return {};
+    }
+}
+
+/** A marker angle in radians, (-pi, pi], as whole-degree slider text: azimuths count the other way. */
+double sliderDegreesFor (float radians, bool azimuth)
+{
+    const float turned = radians < 0.0f ? radians + 6.2831855f : radians;
+    const double degrees = (double) turned * 57.29577951308232;
+    return azimuth ? 360.0 - degrees : degrees;
+}
+
+const juce::String helpPageAddress()
+{
+    // The built-in address can be replaced at run time (http or https only).
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("SONARIUM_HELP_URL", {});
+    if (fromEnvironment.startsWithIgnoreCase ("https://") || fromEnvironment.startsWithIgnoreCase ("http://"))
+        return fromEnvironment;
+
+    return SONARIUM_HELP_URL;
+}
+} // namespace
+
+MainComponent::MainComponent()
+{
+    setAudioChannels (0, outputChannels);
+
+    toolbar = std::make_unique<ToolbarComponent>();
+    navBar = std::make_unique<NavBarComponent> (&deviceManager);
+    browser = std::make_unique<AmbiFileBrowserComponent>();
+    missingFilePanel = std::make_unique<MissingFileComponent>();
+
+    addAndMakeVisible (*toolbar);
+    addAndMakeVisible (*navBar);
+    addAndMakeVisible (*browser);
+    addChildComponent (*missingFilePanel);
+
+    exportDialogs = std::make_unique<JuceExportDialogs>();
+    player.setExportDialogs (exportDialogs.get());
+
+    setSize (contentWidth, contentHeight);
+
+    commandManagerInstance().registerAllCommandsForTarget (this);
+
+    decoderDelegate = this;
+
+    navBar->addChangeListener (this);
+    browser->addChangeListener (this);
+    browser->sendChangeMessage();
+}
+
+MainComponent::~MainComponent()
+{
+    decoderDelegate = nullptr;
+    shutdownAudio();
+
+    missingFilePanel = nullptr;
+    browser = nullptr;
+    toolbar = nullptr;
+    navBar = nullptr;
+    player.setExportDialogs (nullptr);
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void MainComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    navBar->setBounds (margin, margin, w - 2 * margin, navBarHeight);
+    browser->setBounds (margin, panelTop, libraryWidth, h - panelTop - margin);
+    toolbar->setBounds (playerLeft, panelTop, w - playerLeft - margin, h - panelTop - margin);
+    missingFilePanel->setBounds (toolbar->getBounds());
+}
+
+//==============================================================================
+void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    prepareDecoderAndPlayer (player, samplesPerBlockExpected, sampleRate);
+}
+
+void MainComponent::releaseResources()
+{
+    player.releaseResources();
+}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& request)
+{
+    renderDeviceBlock (player, request);
+}
+
+int MainComponent::decodeBlock (SRFile& file, float* input, float* output, bool eqEnabled)
+{
+    return decodeRecordingBlock (file.info, input, output, eqEnabled, navBar->getOutputMode());
+}
+
+//==============================================================================
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == browser.get())
+        libraryChanged();
+    else if (source == navBar.get())
+        outputModeChanged();
+}
+
+void MainComponent::libraryChanged()
+{
+    const auto file = browser->getSelectedFile();
+
+    bool opened = false;
+    if (file.existsAsFile())
+    {
+        try
+        {
+            opened = player.loadFile (file);
+        }
+        catch (const std::exception&)
+        {
+            // The file went between the test and the opening: it is as good as missing.
+            opened = false;
+        }
+    }
+
+    if (opened)
+        showOpenedFile();
+    else
+        showNothingToPlay();
+}
+
+void MainComponent::showNothingToPlay()
+{
+    toolbar->setVisible (false);
+    missingFilePanel->isEmptyLibrary = browser->getNumRows() == 0;
+    missingFilePanel->repaint();
+    missingFilePanel->setVisible (true);
+
+    for (auto& button : navBar->outputModeButtons)
+        button.setEnabled (false);
+
+    player.loadFile (juce::File());
+}
+
+void MainComponent::showOpenedFile()
+{
+    auto& view = *toolbar;
+    const int format = player.getFileInfo().format;
+
+    // A two- or six-channel rendering plays in its own mode only.
+    const int ownMode = format == SourceFormat::binaural   ? 1
+                        : format == SourceFormat::stereo   ? 0
+                        : format == SourceFormat::surround ? 2
+                                                           : -1;
+    for (int mode = 0; mode < (int) navBar->outputModeButtons.size(); ++mode)
+        navBar->outputModeButtons[(size_t) mode].setEnabled (ownMode < 0 || mode == ownMode);
+    if (ownMode >= 0)
+        navBar->outputModeButtons[(size_t) ownMode].triggerClick();
+
+    if (view.player != &player)
+    {
+        view.player = &player;
+        player.addChangeListener (&view);
+    }
+
+    const bool ambisonics = format < 3;
+    view.formatImage.setImage (formatPictureFor (format));
+    view.formatImage.setVisible (! ambisonics);
+    view.sphere.setVisible (ambisonics);
+
+    // Whatever mode a previous file left on the sphere, it shows the arrows of the current one.
+    if (ambisonics)
+        switchSpeakerArrows (markerLayoutFor (view.outputMode));
+
+    enum class ViewState
+    {
+        none,
+        rotation,
+        leftMicrophone,
+        rightMicrophone
+    };
+    const auto state = ! ambisonics                          ? ViewState::none
+                       : view.outputMode != customStereoMode ? ViewState::rotation
+                       : view.leftMicToggle.getToggleState() ? ViewState::leftMicrophone
+                                                             : ViewState::rightMicrophone;
+
+    const bool rotation = state == ViewState::rotation;
+    for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
+        slider->setVisible (rotation);
+    for (auto* slider : { &view.leftAzimuthSlider, &view.leftElevationSlider })
+        slider->setVisible (state == ViewState::leftMicrophone);
+    for (auto* slider : { &view.rightAzimuthSlider, &view.rightElevationSlider })
+        slider->setVisible (state == ViewState::rightMicrophone);
+    view.rollScale.setVisible (rotation);
+    view.rollReadout.setVisible (rotation);
+    view.rollCaption.setVisible (rotation);
+    const bool microphones = state == ViewState::leftMicrophone || state == ViewState::rightMicrophone;
+    view.leftMicToggle.setVisible (microphones);
+    view.rightMicToggle.setVisible (microphones);
+
+    view.updateFromSliders();
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &view.horizontalReadout,
+                                                                        &view.verticalReadout,
+                                                                        &view.horizontalCaption,
+                                                                        &view.verticalCaption,
+                                                                        &view.horizontalScale,
+                                                                        &view.verticalScale,
+                                                                        &view.filterButton })
+        c->setVisible (ambisonics);
+
+    const double length = player.getLengthInSeconds();
+    const auto zero = formatTime (0.0);
+    const auto whole = formatTime (length);
+    view.timeLabel.setText (zero + " / " + whole, juce::dontSendNotification);
+    view.startLabel.setText (zero, juce::dontSendNotification);
+    view.endLabel.setText (whole, juce::dontSendNotification);
+    view.exportLabel.setText (whole, juce::dontSendNotification);
+
+    // Every file starts with a clean trim control: no cue markers or range of the one before.
+    auto& trimmer = view.trimmer;
+    trimmer.cuePositions.clear();
+    if (length > 0.0)
+    {
+        trimmer.setMinAndMaxValues (player.getTrimStart() / length,
+                                    player.getTrimEnd() / length,
+                                    juce::dontSendNotification);
+        trimmer.setValue (player.getCurrentPosition() / length, juce::dontSendNotification);
+
+        if (auto* file = player.getCurrentFile(); file != nullptr && file->reader != nullptr)
+        {
+            const double frames = (double) file->reader->lengthInSamples;
+            for (const auto& cue : file->cuePoints)
+                trimmer.cuePositions.push_back ((double) (juce::uint32) cue.offset / frames);
+        }
+    }
+    else
+    {
+        trimmer.setMinAndMaxValues (0.0, 1.0, juce::dontSendNotification);
+        trimmer.setValue (0.0, juce::dontSendNotification);
+    }
+    trimmer.repaint();
+
+    view.playButton.setToggleState (false, juce::dontSendNotification);
+    view.applyTrim();
+
+    view.setVisible (true);
+    missingFilePanel->setVisible (false);
+}
+
+void MainComponent::outputModeChanged()
+{
+    const int mode = navBar->getOutputMode();
+    auto& view = *toolbar;
+    if (view.player == nullptr)
+        return;
+
+    view.outputMode = mode;
+    const int format = player.getFileInfo().format;
+
+    auto showSliders = [&view] (bool rotation, bool left, bool right)
+    {
+        for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
+            slider->setVisible (rotation);
+        for (auto* slider : { &view.leftAzimuthSlider, &view.leftElevationSlider })
+            slider->setVisible (left);
+        for (auto* slider : { &view.rightAzimuthSlider, &view.rightElevationSlider })
+            slider->setVisible (right);
+        view.rollScale.setVisible (rotation);
+        view.rollReadout.setVisible (rotation);
+        view.rollCaption.setVisible (rotation);
+        view.leftMicToggle.setVisible (left || right);
+        view.rightMicToggle.setVisible (left || right);
+    };
+
+    if (format > 2)
+    {
+        view.sphere.setVisible (false);
+        showSliders (false, false, false);
+        view.updateFromSliders();
+        return;
+    }
+
+    switchSpeakerArrows (markerLayoutFor (mode));
+    view.sphere.setVisible (true);
+
+    if (mode != customStereoMode)
+    {
+        showSliders (true, false, false);
+        view.updateFromSliders();
+        return;
+    }
+
+    view.sphere.setOrientation (0.0, 0.0, 0.0);
+    showSliders (false, true, false);
+    view.updateFromSliders();
+
+    const auto& scene = view.sphere.scene;
+    view.leftAzimuthSlider.setValue (sliderDegreesFor (scene.leftMicAzimuth, true), juce::sendNotificationAsync);
+    view.leftElevationSlider.setValue (sliderDegreesFor (scene.leftMicElevation, false), juce::sendNotificationAsync);
+    view.rightAzimuthSlider.setValue (sliderDegreesFor (scene.rightMicAzimuth, true), juce::sendNotificationAsync);
+    view.rightElevationSlider.setValue (sliderDegreesFor (scene.rightMicElevation, false), juce::sendNotificationAsync);
+}
+
+void MainComponent::switchSpeakerArrows (int layout)
+{
+    // The layout is stored also while the view has no GL content, so that the next content shows
+    // the arrows of the current mode.
+    auto& sphere = toolbar->sphere;
+    sphere.ready = false;
+    sphere.scene.setSpeakerMarkers (layout);
+    sphere.ready = true;
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ CommandIDs::toggleFullScreen,
+                         CommandIDs::about,
+                         CommandIDs::preferences,
+                         CommandIDs::fileInfo,
+                         CommandIDs::help });
+}
+
+void MainComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    static const juce::String category ("General");
+
+    switch (commandID)
+    {
+        case CommandIDs::toggleFullScreen:
+        {
+            result.setInfo (juce::translate ("Fullscreen"), "Full screen toggle", category, 0);
+            result.addDefaultKeypress (juce::KeyPress::F11Key, juce::ModifierKeys::noModifiers);
+            auto* kiosk = juce::Desktop::getInstance().getKioskModeComponent();
+            result.setTicked (mainWindow != nullptr ? kiosk == (juce::Component*) mainWindow : kiosk != nullptr);
+            break;
+        }
+        case CommandIDs::about:
+            result.setInfo (juce::translate ("About"), "Shows about box", category, 0);
+            break;
+        case CommandIDs::preferences:
+            result.setInfo (juce::translate ("Preferences..."), "Shows the settings window", category, 0);
+            result.addDefaultKeypress (',', juce::ModifierKeys::commandModifier);
+            break;
+        case CommandIDs::help:
+        {
+            const auto name = juce::JUCEApplicationBase::getInstance() != nullptr
+                                  ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
+                                  : juce::String ("KEVA Sonarium");
+            result.setInfo (name + " " + juce::translate ("Help"), "Shows help docs", category, 0);
+            result.addDefaultKeypress ('/', juce::ModifierKeys::shiftModifier);
+            // On X11 shift-slash arrives as '?' with shift held.
+            result.addDefaultKeypress ('?', juce::ModifierKeys::shiftModifier);
+            break;
+        }
+        case CommandIDs::fileInfo:
+            result.setInfo (juce::translate ("File Info"), "Show file info", category, 0);
+            result.addDefaultKeypress ('i', juce::ModifierKeys::commandModifier);
+            break;
+        default:
+            break;
+    }
+}
+
+bool MainComponent::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case CommandIDs::toggleFullScreen:
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            if (desktop.getKioskModeComponent() != nullptr)
+                desktop.setKioskModeComponent (nullptr, true);
+            else
+                desktop.setKioskModeComponent (getTopLevelComponent(), true);
+            return true;
+        }
+        case CommandIDs::about:
+            launchAboutDialog();
+            return true;
+        case CommandIDs::preferences:
+            launchPreferencesDialog (
+                [safeBrowser = juce::Component::SafePointer<AmbiFileBrowserComponent> (browser.get())]
+                {
+                    if (safeBrowser != nullptr)
+                        safeBrowser->reloadLibrary();
+                });
+            return true;
+        case CommandIDs::help:
+            juce::URL (helpPageAddress()).launchInDefaultBrowser();
+            return true;
+        case CommandIDs::fileInfo:
+            showFileInfo();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainComponent::showFileInfo()
+{
+    showFileInfoDialog (player);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "SphereComponent.h"
+#include "controls/MediaTrimmerComponent.h"
+#include "controls/QVImageButton.h"
+#include "controls/QVImageSlider.h"
+#include "playback/AudioPlayer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+/** The process-wide correction-filter switch that the conversion job reads once per job; the
+    player keeps a switch of its own for playback and export. False at start. Written only by the
+    player view's filter button [message thread]; read by the conversion [message thread]. */
+extern std::atomic<bool> spatialEqEnabled;
+
+/** The player view: the sphere view (or, in its place, a picture of a non-Ambisonics recording's
+    format), the trim control with its time captions and values, the play/pause, EXPORT and
+    correction-filter buttons, the Left/Right microphone toggles, the seven angle sliders with their
+    scale pictures, and the angle readouts with their captions.
+
+    The main content component decides which controls show for the open recording and output mode
+    and sets the public members directly; the view drives the player through its IMediaPlayer
+    operations and turns the sphere view. Every operation that needs the player does nothing while
+    `player` is null.
+
+    Threads: [message thread], all of it: construction, layout, the control callbacks, the key
+    handler, the timer and the player's change messages (which the player forwards synchronously
+    from its own change callback on the message thread). */
+class ToolbarComponent
+    : public juce::Component
+    , public juce::ChangeListener
+    , public juce::Timer
+{
+public:
+    /** Builds every control; only the time labels, the play and EXPORT buttons and the trim
+        control are visible afterwards. The view has no player until the owner sets one. */
+    ToolbarComponent();
+
+    /** Stops listening to the player when it has one. */
+    ~ToolbarComponent() override;
+
+    /** Draws nothing: the owner's background shows between the controls. */
+    void paint (juce::Graphics& g) override;
+
+    /** Return: the play position goes to the start of the file (not the trim start). Any other key,
+        or any key without a player, is not taken. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    void resized() override;
+
+    /** Refreshes the position display, except while a mouse button is held on the trim control. */
+    void timerCallback() override;
+
+    /** When the player reports that it stopped (the end of the file), the play button shows play
+        again; the timer keeps running until the next click on the play button. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The middle thumb of the trim control and the time text from the player's position. */
+    void updatePositionDisplay();
+
+    /** Trim start and end from the trim control to the player, and the four time values. The
+        position goes to the middle thumb too, except after a drag of the start or end thumb: that
+        drag leaves playback where it is (the middle thumb only lags behind it while the mouse is
+        held) and the time text shows the player's position. */
+    void applyTrim();
+
+    /** Rotation (rotation mode) or both virtual microphones (custom-microphone mode) from the
+        sliders to the player and the sphere view; the readouts follow. */
+    void updateFromSliders();
+
+    /** The START, END, EXPORT and time values while the trim control moves; nothing reaches the
+        player. */
+    void trimValueChanged();
+
+    void playPauseClicked();
+    void exportClicked();
+    void filterClicked();
+    void leftMicClicked();
+    void rightMicClicked();
+
+    /** The export format code (a SourceFormat code) of an output mode: binaural 3, 5.1 5, custom
+        stereo 6, anything else (stereo) 4. */
+    static int exportFormatCodeFor (int outputMode) noexcept;
+
+    /** The refresh period of the position display while playing. */
+    static constexpr int positionRefreshMilliseconds = 100;
+
+    /** The Left/Right toggles' radio group. */
+    static constexpr int micToggleRadioGroup = 2468;
+
+    // Reached directly by the main content component, which shows and hides the controls, sets
+    // texts, values and pictures and turns the sphere view, on the message thread.
+
+    /** The navigation bar's output mode (an OutputMode code), copied by the owner on every mode
+        change once the view has a player; read by the EXPORT button. */
+    int outputMode = 0;
+
+    SphereComponent sphere;
+    MediaTrimmerComponent trimmer; // fractions 0..1 of the recording's length
+    juce::ImageComponent formatImage; // a binaural, stereo or 5.1 recording's format, in the sphere's place
+
+    /** The player the view drives; not owned. Null until the owner opens a recording, when it also
+        registers the view as the player's change listener. */
+    AudioPlayer* player = nullptr;
+
+    juce::Label timeCaption, startCaption, endCaption, exportCaption;
+    juce::Label timeLabel, startLabel, endLabel, exportLabel; // position / remaining, start, end, length
+
+    QVImageButton playButton, exportButton, filterButton;
+    juce::ToggleButton leftMicToggle, rightMicToggle; // which microphone the microphone sliders set
+
+    juce::ImageComponent horizontalScale, verticalScale, rollScale;
+
+    // Whole degrees, 0..360.
+    QVImageSlider horizontalSlider, verticalSlider, rollSlider; // yaw, pitch, roll
+    QVImageSlider rightAzimuthSlider, rightElevationSlider;
+    QVImageSlider leftAzimuthSlider, leftElevationSlider;
+
+    juce::Label horizontalReadout, verticalReadout, rollReadout;
+    juce::Label horizontalCaption, verticalCaption, rollCaption;
+
+private:
+    /** A value label (white, plain 14) or a caption (grey, bold 12), added hidden. */
+    void setUpLabel (juce::Label& label, const juce::String& text, bool isValue, bool isLeftAligned);
+
+    void setUpAngleSlider (QVImageSlider& slider, juce::Slider::SliderStyle style, const juce::Image& thumb);
+
+    /** formatTime (position) + " / " + formatTime (length - position), on the time value. */
+    void showTime (double position, double length);
+
+    /** The thumb that the current (or last) drag on the trim control began with: the framework
+        reports none inside its drag-end callback, and its mouse wheel starts and ends a "drag" of
+        the middle value. Written by the trim control's drag start and by applyTrim. */
+    int trimDragThumb = noThumb;
+
+    static constexpr int noThumb = -1;
+    static constexpr int positionThumb = 0;
+    static constexpr int startThumb = 1;
+    static constexpr int endThumb = 2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolbarComponent)
+};
