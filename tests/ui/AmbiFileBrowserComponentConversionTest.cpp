@@ -1,6 +1,7 @@
 #include "AmbiFileBrowserComponentTestSupport.h"
 #include "dialogs/AmbiConvertDialogComponent.h"
 #include "dsp/DecoderState.h"
+#include "panels/ToolbarComponent.h"
 #include "recording/SRFile.h"
 
 #include <memory>
@@ -321,6 +322,39 @@ TEST (LibraryPanelConversionSteps, AnExistingDestinationIsReplaced)
     EXPECT_TRUE (setup.answers.errors.isEmpty());
     EXPECT_EQ (readAllSamples (destination).getNumSamples(), 128);
     EXPECT_EQ (setup.panel->getSelectedFile(), destination);
+}
+
+TEST (LibraryPanelConversionSteps, TheCorrectionFilterFollowsTheProcessWideSwitch)
+{
+    ConversionSetup setup ("Ambisonics A", 4800);
+    setup.panel->isCorrectionFilterOn = AmbiFileBrowserComponent().isCorrectionFilterOn;
+
+    const auto convertWithFilter = [&] (bool on, const juce::String& name)
+    {
+        spatialEqEnabled.store (on);
+        const auto destination = setup.folder.recordingsFolder().getChildFile (name);
+        setup.answers.destination = [destination] (const juce::File&) { return destination; };
+        setup.panel->listBox.selectRow (0); // the source, not the file converted before
+        setup.panel->convertToBFormat();
+        spatialEqEnabled.store (false);
+        EXPECT_TRUE (destination.existsAsFile()) << name;
+        return destination.existsAsFile() ? readAllSamples (destination) : juce::AudioBuffer<float>();
+    };
+
+    const auto plain = convertWithFilter (false, "plain.wav");
+    const auto filtered = convertWithFilter (true, "filtered.wav");
+    ASSERT_EQ (plain.getNumSamples(), 4800);
+    ASSERT_EQ (filtered.getNumSamples(), 4800);
+
+    // Unfiltered, equal capsules give a constant W; the filter shapes it.
+    EXPECT_NEAR (plain.getSample (0, 2000), 4 * capsuleSignal * capsuleGain, sampleTolerance);
+    float largestDifference = 0.0f;
+
+    for (int f = 0; f < 4800; ++f)
+        largestDifference =
+            juce::jmax (largestDifference, std::abs (filtered.getSample (0, f) - plain.getSample (0, f)));
+
+    EXPECT_GT (largestDifference, 1.0e-3f);
 }
 
 //==============================================================================
