@@ -1,6 +1,7 @@
 #include "AmbiFileBrowserComponentTestSupport.h"
 #include "dialogs/AmbiConvertDialogComponent.h"
 #include "dsp/DecoderState.h"
+#include "panels/ToolbarComponent.h"
 #include "recording/SRFile.h"
 
 #include <memory>
@@ -323,6 +324,39 @@ TEST (LibraryPanelConversionSteps, AnExistingDestinationIsReplaced)
     EXPECT_EQ (setup.panel->getSelectedFile(), destination);
 }
 
+TEST (LibraryPanelConversionSteps, TheCorrectionFilterFollowsTheProcessWideSwitch)
+{
+    ConversionSetup setup ("Ambisonics A", 4800);
+    setup.panel->isCorrectionFilterOn = AmbiFileBrowserComponent().isCorrectionFilterOn;
+
+    const auto convertWithFilter = [&] (bool on, const juce::String& name)
+    {
+        spatialEqEnabled.store (on);
+        const auto destination = setup.folder.recordingsFolder().getChildFile (name);
+        setup.answers.destination = [destination] (const juce::File&) { return destination; };
+        setup.panel->listBox.selectRow (0); // the source, not the file converted before
+        setup.panel->convertToBFormat();
+        spatialEqEnabled.store (false);
+        EXPECT_TRUE (destination.existsAsFile()) << name;
+        return destination.existsAsFile() ? readAllSamples (destination) : juce::AudioBuffer<float>();
+    };
+
+    const auto plain = convertWithFilter (false, "plain.wav");
+    const auto filtered = convertWithFilter (true, "filtered.wav");
+    ASSERT_EQ (plain.getNumSamples(), 4800);
+    ASSERT_EQ (filtered.getNumSamples(), 4800);
+
+    // Unfiltered, equal capsules give a constant W; the filter shapes it.
+    EXPECT_NEAR (plain.getSample (0, 2000), 4 * capsuleSignal * capsuleGain, sampleTolerance);
+    float largestDifference = 0.0f;
+
+    for (int f = 0; f < 4800; ++f)
+        largestDifference =
+            juce::jmax (largestDifference, std::abs (filtered.getSample (0, f) - plain.getSample (0, f)));
+
+    EXPECT_GT (largestDifference, 1.0e-3f);
+}
+
 //==============================================================================
 /** Answers the real format dialog once it is open: the action runs on its window and content. */
 class DialogAnswer : private juce::Timer
@@ -360,6 +394,56 @@ private:
 
     std::function<void (AmbiConvertDialogComponent&)> action;
 };
+
+/** Closes the first alert box that opens, noting its title and message. */
+class AlertAnswer : private juce::Timer
+{
+public:
+    AlertAnswer() { startTimer (20); }
+    ~AlertAnswer() override { stopTimer(); }
+
+    juce::String title;
+    juce::Image snapshot;
+
+private:
+    void timerCallback() override
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        {
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            {
+                if (! alert->isCurrentlyModal())
+                    continue;
+
+                stopTimer();
+                title = alert->getName();
+                snapshot = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+                alert->exitModalState (0);
+                return;
+            }
+        }
+    }
+};
+
+TEST (LibraryPanelConversionSteps, TheRealErrorBoxIsASynchronousAlert)
+{
+    SONARIUM_REQUIRE_DISPLAY(); // the box is a window
+    ConversionSetup setup;
+    setup.panel->showErrorBox = AmbiFileBrowserComponent().showErrorBox;
+    const auto missingFolder = setup.folder.recordingsFolder().getChildFile ("absent");
+    setup.answers.destination = [&] (const juce::File&) { return missingFolder.getChildFile ("out.wav"); };
+
+    AlertAnswer answer;
+    setup.panel->convertToBFormat();
+
+    // The job returned only once the box was closed. (The framework does not hand out the
+    // message; the snapshot shows it.)
+    EXPECT_EQ (answer.title, "Error");
+    ASSERT_TRUE (answer.snapshot.isValid());
+    writeSnapshot (answer.snapshot, "conversion-error-box");
+    EXPECT_TRUE (audioEnabled.load());
+    EXPECT_EQ (setup.panel->getNumRows(), 1);
+}
 
 TEST (LibraryPanelConversionSteps, EndToEndWithTheRealFormatDialog)
 {

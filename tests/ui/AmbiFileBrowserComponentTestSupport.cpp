@@ -127,6 +127,36 @@ juce::String LibraryTestFolder::namesOf (const std::vector<AssetLibrary::Row>& r
 }
 
 //==============================================================================
+namespace libraryPanelTest
+{
+std::unique_ptr<AmbiFileBrowserComponent> makePanel()
+{
+    auto panel = std::make_unique<AmbiFileBrowserComponent>();
+    panel->setSize (panelWidth, panelHeight);
+    return panel;
+}
+
+juce::DragAndDropTarget::SourceDetails
+    rowDrag (AmbiFileBrowserComponent& panel, juce::Point<int> position, const juce::var& description)
+{
+    return { description, &panel.listBox, position };
+}
+
+juce::Point<int> rowCentre (int row)
+{
+    return { panelWidth / 2, listTop + row * rowHeight + rowHeight / 2 };
+}
+
+void waitForDragImageToFade()
+{
+    for (int wait = 0; wait < 100 && juce::Desktop::getInstance().getAnimator().isAnimating(); ++wait)
+        dispatchMessages (20);
+
+    dispatchMessages (50);
+}
+} // namespace libraryPanelTest
+
+//==============================================================================
 ChangeCounter::ChangeCounter (juce::ChangeBroadcaster& source)
     : broadcaster (source)
 {

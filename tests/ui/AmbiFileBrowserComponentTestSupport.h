@@ -8,6 +8,38 @@
 #include <memory>
 #include <vector>
 
+/** The panel as the main window of 800 x 600 places it, and what the panel tests share. */
+namespace libraryPanelTest
+{
+inline const juce::Colour panelColour (0xff313840);
+inline const juce::Colour listAreaColour (0xff202428);
+inline const juce::Colour selectionColour (0xff5c7a91);
+
+inline constexpr int panelWidth = 280;
+inline constexpr int panelHeight = 512; // the window's 600 less 88
+inline constexpr int listTop = 32;
+inline constexpr int rowHeight = AmbiFileBrowserComponent::rowHeight;
+
+inline const juce::String aFormat ("Ambisonics A");
+
+/** A panel at its size in the main window, on the library of the current "libraryPath". */
+std::unique_ptr<AmbiFileBrowserComponent> makePanel();
+
+/** What the framework hands the panel while one of its rows is dragged at the position. */
+juce::DragAndDropTarget::SourceDetails
+    rowDrag (AmbiFileBrowserComponent& panel,
+             juce::Point<int> position,
+             const juce::var& description = AmbiFileBrowserComponent::rowDragDescription);
+
+/** The centre of a row in the panel's coordinates, for a list that is not scrolled. */
+juce::Point<int> rowCentre (int row);
+
+/** Runs the message loop until the image of a finished drag has faded out: the framework starts
+    no drag while it is there, and it is a window of its own that must go while the display is
+    still open. */
+void waitForDragImageToFade();
+} // namespace libraryPanelTest
+
 /** A library folder of the test's own, named by the "libraryPath" setting while the object lives
     (the settings themselves lie under the temporary HOME of the test program), with the theme
     installed. Recordings are written into a separate folder. [message thread] */

@@ -6,6 +6,7 @@
 #include "dialogs/AmbiConvertDialogComponent.h"
 #include "dsp/DecoderState.h"
 #include "jobs/RenderJobs.h"
+#include "panels/ToolbarComponent.h" // the process-wide correction-filter switch
 #include "recording/FormatNames.h"
 #include "theme/Fonts.h"
 
@@ -107,6 +108,11 @@ void showWarningBox (const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
 }
+
+bool readCorrectionFilterSwitch()
+{
+    return spatialEqEnabled.load();
+}
 } // namespace
 
 //==============================================================================
@@ -115,6 +121,7 @@ AmbiFileBrowserComponent::AmbiFileBrowserComponent()
     , askConversionDestination (chooseConversionDestination)
     , askFilesToAdd (chooseRecordingsToAdd)
     , showErrorBox (showWarningBox)
+    , isCorrectionFilterOn (readCorrectionFilterSwitch)
 {
     library.load (libraryFolder());
 

@@ -124,8 +124,9 @@ public:
     /** A synchronous warning box. */
     std::function<void (const juce::String& title, const juce::String& message)> showErrorBox;
 
-    /** The process-wide correction-filter switch as the player view set it, read once per
-        conversion, after the save chooser has closed. Off when unset. */
+    /** The correction-filter switch, read once per conversion, after the save chooser has
+        closed: by default the process-wide spatialEqEnabled that the player view's filter button
+        sets. Off when empty. */
     std::function<bool()> isCorrectionFilterOn;
 
     //==============================================================================
