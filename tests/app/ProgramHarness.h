@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <sys/types.h>
+
+/** A home folder of its own for a run of the real program: settings, documents and library live in
+    it, never in the user's. */
+class ProgramHome
+{
+public:
+    struct Settings
+    {
+        juce::String language = "en";
+        juce::String notifyNewApp = "0";
+    };
+
+    explicit ProgramHome (const juce::File& folder, const Settings& settings);
+
+    const juce::File& folder() const noexcept { return home; }
+    juce::File libraryFolder() const { return home.getChildFile ("library"); }
+
+    /** Writes Assets.db in the library folder with one row per recording, in this order. */
+    void writeLibrary (const juce::Array<juce::File>& recordings) const;
+
+private:
+    juce::File home;
+};
+
+/** The real program, started as a process of its own with HOME set, under the display of the test
+    (DISPLAY) and with the test's audio set-up (ALSA_CONFIG_PATH, JACK_DEFAULT_SERVER) passed on. It is
+    stopped by its pid when the object goes. Its standard output and error go to a file. */
+class RunningProgram
+{
+public:
+    RunningProgram (const juce::File& executable, const ProgramHome& home, bool withAudio = true);
+    ~RunningProgram();
+
+    bool isRunning();
+
+    /** Waits for the process to end; its exit status, or nothing when it still runs. */
+    std::optional<int> waitForExit (int milliseconds);
+
+    /** Everything the program has written to standard output and error so far. */
+    juce::String output() const;
+
+    pid_t pid() const noexcept { return processId; }
+
+private:
+    pid_t processId = -1;
+    juce::File outputFile;
+    std::optional<int> exitStatus;
+};
+
+/** The top-level windows whose title is exactly this, visible ones only; empty when none. */
+juce::StringArray findWindows (const juce::String& title);
+
+/** Waits until a visible window of this title exists; its id, or an empty text. */
+juce::String waitForWindow (const juce::String& title, int milliseconds);
+
+struct WindowGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WindowGeometry> windowGeometry (const juce::String& windowId);
+
+/** Sends keys (xdotool names: "space", "ctrl+comma", "F11") to a window, focusing it first. */
+void sendKeys (const juce::String& windowId, const juce::String& keys);
+
+/** Clicks the left mouse button at a point in a window's coordinates. */
+void clickAt (const juce::String& windowId, int x, int y, int button = 1);
+
+/** Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW). */
+void requestClose (const juce::String& windowId);
+
+/** A screenshot of the whole display. */
+juce::Image takeScreenshot (const juce::File& saveAs);
+
+/** Runs a program with these arguments and returns its standard output (trimmed). */
+juce::String runCommand (const juce::StringArray& arguments);
