@@ -98,7 +98,7 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
     const auto recording = fixture.writeTo (temp.file ("field take.wav"));
     home.writeLibrary ({ recording });
 
-    RunningProgram program (juce::File (SONARIUM_PROGRAM_PATH), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 

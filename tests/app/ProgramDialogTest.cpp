@@ -79,7 +79,7 @@ TEST_P (ProgramDialogTest, EachDialogOpensAndEscapeClosesIt)
     ProgramHome home (temp.file ("home"), settings);
     home.writeLibrary ({ recordingFixture ("Rec Mode=FuMa;").writeTo (temp.file ("north pond.wav")) });
 
-    RunningProgram program (juce::File (SONARIUM_PROGRAM_PATH), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
     takeScreenshot (screenshot (juce::String ("main-") + c.language));
@@ -134,7 +134,7 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     source.loadFileAsData (sourceBytes);
     home.writeLibrary ({ source });
 
-    RunningProgram program (juce::File (SONARIUM_PROGRAM_PATH), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 

@@ -135,6 +135,24 @@ juce::String RunningProgram::output() const
 }
 
 //==============================================================================
+juce::File programExecutable()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("SONARIUM_PROGRAM", {});
+    if (named.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile (named);
+    return juce::File (SONARIUM_PROGRAM_PATH);
+}
+
+juce::StringArray debugFaultsIn (const juce::String& output)
+{
+    juce::StringArray faults;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.contains ("JUCE Assertion failure") || line.contains ("Leaked objects detected")
+            || line.contains ("*** Leaked"))
+            faults.add (line.trim());
+    return faults;
+}
+
 juce::String runCommand (const juce::StringArray& arguments)
 {
     juce::ChildProcess process;

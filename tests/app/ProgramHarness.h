@@ -53,6 +53,14 @@ private:
     std::optional<int> exitStatus;
 };
 
+/** The program under test: the build's own, or the one named by the environment variable
+    SONARIUM_PROGRAM (the test command runs these tests once more against a Debug build). */
+juce::File programExecutable();
+
+/** Texts the framework writes when a Debug build finds a fault: an assertion, or objects still alive
+    at the end. Empty when the output holds none. */
+juce::StringArray debugFaultsIn (const juce::String& output);
+
 /** The top-level windows whose title is exactly this, visible ones only; empty when none. */
 juce::StringArray findWindows (const juce::String& title);
 

@@ -16,11 +16,6 @@ constexpr int screenWidth = 1280; // tools/with-display's screen
 constexpr int screenHeight = 800;
 constexpr int menuBarHeight = 24;
 
-juce::File executable()
-{
-    return juce::File (SONARIUM_PROGRAM_PATH);
-}
-
 juce::File screenshotFolder()
 {
     auto folder = juce::File (SONARIUM_SCREENSHOT_DIR);
@@ -57,7 +52,7 @@ bool hasForegroundPixels (const juce::Image& image, juce::Rectangle<int> area, j
 
 TEST_F (ProgramTest, WindowOpensCentredAtItsMinimumSizeWithItsMenus)
 {
-    RunningProgram program (executable(), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
@@ -81,7 +76,7 @@ TEST_F (ProgramTest, WindowOpensCentredAtItsMinimumSizeWithItsMenus)
 
 TEST_F (ProgramTest, F11EntersAndLeavesKioskMode)
 {
-    RunningProgram program (executable(), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
@@ -103,10 +98,10 @@ TEST_F (ProgramTest, F11EntersAndLeavesKioskMode)
 
 TEST_F (ProgramTest, ASecondStartEndsAtOnceAndLeavesTheFirstRunning)
 {
-    RunningProgram first (executable(), home);
+    RunningProgram first (programExecutable(), home);
     ASSERT_TRUE (waitForWindow (title, startMilliseconds).isNotEmpty()) << first.output();
 
-    RunningProgram second (executable(), home);
+    RunningProgram second (programExecutable(), home);
     EXPECT_TRUE (second.waitForExit (startMilliseconds).has_value()) << second.output();
     EXPECT_TRUE (first.isRunning());
     EXPECT_EQ (findWindows (title).size(), 1);
@@ -114,7 +109,7 @@ TEST_F (ProgramTest, ASecondStartEndsAtOnceAndLeavesTheFirstRunning)
 
 TEST_F (ProgramTest, CtrlQQuits)
 {
-    RunningProgram program (executable(), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
@@ -126,7 +121,7 @@ TEST_F (ProgramTest, CtrlQQuits)
 
 TEST_F (ProgramTest, StartsWithoutASoundCard)
 {
-    RunningProgram program (executable(), home, false);
+    RunningProgram program (programExecutable(), home, false);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
     juce::Thread::sleep (500);
@@ -138,7 +133,7 @@ TEST_F (ProgramTest, StartsWithoutASoundCard)
 }
 TEST_F (ProgramTest, ClosingTheWindowWhileADialogIsOpenQuitsWithinASecond)
 {
-    RunningProgram program (executable(), home);
+    RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (title, startMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
@@ -153,4 +148,39 @@ TEST_F (ProgramTest, ClosingTheWindowWhileADialogIsOpenQuitsWithinASecond)
     ASSERT_TRUE (status.has_value());
     EXPECT_EQ (*status, 0) << program.output();
     EXPECT_LT (took, 1000u) << "the quit is retried every 200 ms until no dialog is left";
+}
+
+TEST_F (ProgramTest, QuitsWithoutAnAssertionOrALeak)
+{
+    const juce::File recording = [this]
+    {
+        WavFixture fixture;
+        fixture.numChannels = 4;
+        fixture.numFrames = 4800;
+        fixture.codingHistory = "Rec Mode=FuMa;";
+        fixture.signal = fixtureNoise;
+        return fixture.writeTo (temp.file ("take.wav"));
+    }();
+    home.writeLibrary ({ recording });
+
+    RunningProgram program (programExecutable(), home);
+    const auto window = waitForWindow (title, startMilliseconds);
+    ASSERT_TRUE (window.isNotEmpty()) << program.output();
+
+    // Play a little, open and close a dialog, switch modes, then quit.
+    sendKeys (window, "space");
+    juce::Thread::sleep (300);
+    sendKeys (window, "ctrl+comma");
+    const auto preferences = waitForWindow ("Preferences", startMilliseconds);
+    ASSERT_TRUE (preferences.isNotEmpty());
+    sendKeys (preferences, "Escape");
+    juce::Thread::sleep (300);
+    clickAt (window, 497, 64);
+    juce::Thread::sleep (300);
+    sendKeys (window, "ctrl+q");
+
+    const auto status = program.waitForExit (5000);
+    ASSERT_TRUE (status.has_value());
+    EXPECT_EQ (*status, 0);
+    EXPECT_EQ (debugFaultsIn (program.output()), juce::StringArray()) << program.output();
 }
