@@ -175,6 +175,62 @@ double mean (const std::vector<double>& values)
 }
 } // namespace
 
+/** Continuous repainting for displaySeconds after a second to settle, with the view still or
+    turned by the message thread at every 16 ms; prints the frame rate and the CPU use. */
+void measureDisplay (BenchedSphere& sphere, const char* label, bool turning)
+{
+    int framesBefore = 0, frames = 0;
+    double renderCpuBefore = 0, renderCpu = 0, processCpuBefore = 0, processCpu = 0, wallBefore = 0, elapsed = 0;
+    std::map<juce::String, double> threadsBefore, threadsAfter;
+
+    struct Turner : juce::Timer
+    {
+        explicit Turner (BenchedSphere& s)
+            : sphere (s)
+        {
+        }
+        void timerCallback() override
+        {
+            yaw += 0.01;
+            sphere.setOrientation (yaw, 0.2, 0.0);
+        }
+        BenchedSphere& sphere;
+        double yaw = 0.0;
+    } turner (sphere);
+
+    if (turning)
+        turner.startTimer (16);
+
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil (1000);
+    framesBefore = sphere.frames.load();
+    renderCpuBefore = sphere.renderThreadCpu.load();
+    processCpuBefore = processCpuSeconds();
+    threadsBefore = cpuByThreadName();
+    wallBefore = wallSeconds();
+
+    messages->runDispatchLoopUntil ((int) (1000.0 * displaySeconds));
+    elapsed = wallSeconds() - wallBefore;
+    frames = sphere.frames.load() - framesBefore;
+    renderCpu = sphere.renderThreadCpu.load() - renderCpuBefore;
+    processCpu = processCpuSeconds() - processCpuBefore;
+    threadsAfter = cpuByThreadName();
+    turner.stopTimer();
+
+    std::printf ("continuous repainting for %.1f s, %s:\n", elapsed, label);
+    std::printf ("  %d frames, %.1f frames per second (target: at most 60)\n", frames, frames / elapsed);
+    std::printf ("  render thread  %.1f %% of one core (target: at most 15 %%)\n", 100.0 * renderCpu / elapsed);
+    std::printf ("  whole process  %.1f %% of one core, the software renderer's own threads included\n",
+                 100.0 * processCpu / elapsed);
+    std::printf ("  by thread:\n");
+
+    for (const auto& [name, seconds] : threadsAfter)
+    {
+        const auto before = threadsBefore.count (name) > 0 ? threadsBefore.at (name) : 0.0;
+        std::printf ("    %-20s %5.1f %%\n", name.toRawUTF8(), 100.0 * (seconds - before) / elapsed);
+    }
+}
+
 int main()
 {
     // What JUCE does for an application but not for a plain program (see the sphere tests' main).
@@ -223,47 +279,11 @@ int main()
     }
 
     // Continuous repainting as the program runs it, with the message loop waiting for messages as
-    // the program's does: a second to settle, then the measured seconds.
+    // the program's does: a second to settle, then the measured seconds. First with the view
+    // standing still, then while the message thread turns it at 60 steps a second, as a dragged
+    // slider does.
     sphere.mode = BenchedSphere::Mode::display;
-    int framesBefore = 0, frames = 0;
-    double renderCpuBefore = 0, renderCpu = 0, processCpuBefore = 0, processCpu = 0, wallBefore = 0, elapsed = 0;
-    std::map<juce::String, double> threadsBefore, threadsAfter;
-
-    juce::Timer::callAfterDelay (1000,
-                                 [&]
-                                 {
-                                     framesBefore = sphere.frames.load();
-                                     renderCpuBefore = sphere.renderThreadCpu.load();
-                                     processCpuBefore = processCpuSeconds();
-                                     threadsBefore = cpuByThreadName();
-                                     wallBefore = wallSeconds();
-                                 });
-
-    juce::Timer::callAfterDelay ((int) (1000.0 * (1.0 + displaySeconds)),
-                                 [&]
-                                 {
-                                     elapsed = wallSeconds() - wallBefore;
-                                     frames = sphere.frames.load() - framesBefore;
-                                     renderCpu = sphere.renderThreadCpu.load() - renderCpuBefore;
-                                     processCpu = processCpuSeconds() - processCpuBefore;
-                                     threadsAfter = cpuByThreadName();
-                                     juce::MessageManager::getInstance()->stopDispatchLoop();
-                                 });
-
-    juce::MessageManager::getInstance()->runDispatchLoop();
-
-    std::printf ("continuous repainting for %.1f s:\n", elapsed);
-    std::printf ("  %d frames, %.1f frames per second (target: at most 60)\n", frames, frames / elapsed);
-    std::printf ("  render thread  %.1f %% of one core (target: at most 15 %%)\n", 100.0 * renderCpu / elapsed);
-    std::printf ("  whole process  %.1f %% of one core, the software renderer's own threads included\n",
-                 100.0 * processCpu / elapsed);
-    std::printf ("  by thread:\n");
-
-    for (const auto& [name, seconds] : threadsAfter)
-    {
-        const auto before = threadsBefore.count (name) > 0 ? threadsBefore.at (name) : 0.0;
-        std::printf ("    %-20s %5.1f %%\n", name.toRawUTF8(), 100.0 * (seconds - before) / elapsed);
-    }
-
+    measureDisplay (sphere, "standing still", false);
+    measureDisplay (sphere, "turning", true);
     return 0;
 }

@@ -29,6 +29,21 @@ public:
         nextFrame = std::max (now, nextFrame) + interval;
     }
 
+    /** While isStill() holds, waits until stillInterval has passed since this frame was allowed to
+        start, looking again every pollInterval: a change is drawn within a poll, and a still
+        scene is drawn again about ten times a second. */
+    template <typename StillTest>
+    void waitWhileStill (StillTest&& isStill)
+    {
+        const auto until = nextFrame - interval + stillInterval;
+        while (isStill() && Clock::now() < until)
+            std::this_thread::sleep_for (pollInterval);
+        nextFrame = std::max (nextFrame, Clock::now() + interval);
+    }
+
+    static constexpr std::chrono::milliseconds stillInterval { 100 };
+    static constexpr std::chrono::milliseconds pollInterval { 4 };
+
 private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextFrame {};

@@ -127,6 +127,7 @@ void SphereComponent::resized()
     const juce::ScopedLock sl (scene.lock);
     pixelWidth = (float) ((double) getWidth() * scale);
     pixelHeight = (float) ((double) getHeight() * scale);
+    ++scene.revision;
 }
 
 juce::Rectangle<int> SphereComponent::getLastViewport() const
@@ -162,8 +163,21 @@ void SphereComponent::renderOpenGL()
 {
     // Continuous repainting already asks for the next frame; a repaint request here would also
     // make JUCE lock the message thread for every frame.
-    framePacer.startFrame (! juce::MessageManager::existsAndIsLockedByCurrentThread());
+    const bool mayWait = ! juce::MessageManager::existsAndIsLockedByCurrentThread();
+    framePacer.startFrame (mayWait);
+
+    // A scene that stands still is drawn again only now and then: the same picture, at a fraction
+    // of the cost (a software renderer spends several milliseconds on each frame).
+    if (mayWait)
+        framePacer.waitWhileStill ([this] { return currentFrameInputs() == lastFrameInputs; });
+
+    lastFrameInputs = currentFrameInputs();
     drawFrame();
+}
+
+SphereComponent::FrameInputs SphereComponent::currentFrameInputs() const noexcept
+{
+    return { scene.revision.load(), scene.selectedMic.load(), ready.load(), scene.created.load() };
 }
 
 void SphereComponent::drawFrame()

@@ -73,5 +73,22 @@ protected:
     void drawFrame();
 
 private:
+    /** What decides the picture a frame draws, as far as the render thread can tell cheaply. */
+    struct FrameInputs
+    {
+        juce::uint32 revision = 0;
+        int selectedMic = 0;
+        bool ready = false, created = false;
+
+        bool operator== (const FrameInputs& other) const noexcept
+        {
+            return revision == other.revision && selectedMic == other.selectedMic && ready == other.ready
+                   && created == other.created;
+        }
+    };
+
+    FrameInputs currentFrameInputs() const noexcept;
+
     FramePacer framePacer; // GL thread only
+    FrameInputs lastFrameInputs; // GL thread only: the inputs of the frame drawn last
 };

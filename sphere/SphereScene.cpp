@@ -257,6 +257,7 @@ void SphereScene::drawRings() const
 void SphereScene::setSpeakerMarkers (MarkerLayout layout)
 {
     const juce::ScopedLock sl (lock);
+    ++revision;
     markerLayout.store (layout);
 
     for (auto& arrow : speakerMarkers)
@@ -279,6 +280,7 @@ void SphereScene::setSpeakerMarkers (MarkerLayout layout)
 void SphereScene::placeMicMarkers (int side, float elevation, float azimuth)
 {
     const juce::ScopedLock sl (lock);
+    ++revision;
 
     if (micMarkers[(size_t) side] == nullptr)
     {
@@ -317,6 +319,7 @@ void SphereScene::placeRightMicMarker (float elevation, float azimuth)
 void SphereScene::setOrientation (float yaw, float pitch, float roll)
 {
     const juce::ScopedLock sl (lock);
+    ++revision;
     makeBaseOrientation (modelMatrix);
 
     float* const c0 = modelMatrix;
@@ -343,6 +346,7 @@ void SphereScene::setOrientation (float yaw, float pitch, float roll)
 void SphereScene::buildContent()
 {
     const juce::ScopedLock sl (lock);
+    ++revision;
 
     for (size_t ring = 0; ring < ringStrips.size(); ++ring)
         ringStrips[ring] = buildRingStrip (ringAxes[ring], radius * ringWidthFactor);
@@ -406,6 +410,7 @@ void SphereScene::placeMicMarkersOfNewContent()
 void SphereScene::releaseContent()
 {
     const juce::ScopedLock sl (lock);
+    ++revision;
     created.store (false);
 
     for (auto& letter : letters)

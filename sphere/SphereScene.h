@@ -95,6 +95,11 @@ public:
     /** The layout of the speaker arrows; written under the lock by setSpeakerMarkers. */
     std::atomic<MarkerLayout> markerLayout { 0 };
 
+    /** Counts the changes of what a frame draws: every writer of the orientation, the arrows, the
+        markers, the content and the view's size adds one. Read by frames to tell a still scene.
+        [any thread] */
+    std::atomic<juce::uint32> revision { 0 };
+
     /** 0 left, 1 right: the virtual microphone whose marker shows its solid ring. Written by the
         player view's Left/Right toggles [message thread]; read once by each frame [GL thread]. */
     std::atomic<int> selectedMic { 0 };
