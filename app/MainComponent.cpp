@@ -231,32 +231,10 @@ void MainComponent::showOpenedFile()
     if (ambisonics)
         switchSpeakerArrows (markerLayoutFor (view.outputMode));
 
-    enum class ViewState
-    {
-        none,
-        rotation,
-        leftMicrophone,
-        rightMicrophone
-    };
-    const auto state = ! ambisonics                          ? ViewState::none
-                       : view.outputMode != customStereoMode ? ViewState::rotation
-                       : view.leftMicToggle.getToggleState() ? ViewState::leftMicrophone
-                                                             : ViewState::rightMicrophone;
-
-    const bool rotation = state == ViewState::rotation;
-    for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
-        slider->setVisible (rotation);
-    for (auto* slider : { &view.leftAzimuthSlider, &view.leftElevationSlider })
-        slider->setVisible (state == ViewState::leftMicrophone);
-    for (auto* slider : { &view.rightAzimuthSlider, &view.rightElevationSlider })
-        slider->setVisible (state == ViewState::rightMicrophone);
-    view.rollScale.setVisible (rotation);
-    view.rollReadout.setVisible (rotation);
-    view.rollCaption.setVisible (rotation);
-    const bool microphones = state == ViewState::leftMicrophone || state == ViewState::rightMicrophone;
-    view.leftMicToggle.setVisible (microphones);
-    view.rightMicToggle.setVisible (microphones);
-
+    showSliders (! ambisonics                          ? SliderSet::none
+                 : view.outputMode != customStereoMode ? SliderSet::rotation
+                 : view.leftMicToggle.getToggleState() ? SliderSet::leftMicrophone
+                                                       : SliderSet::rightMicrophone);
     view.updateFromSliders();
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &view.horizontalReadout,
@@ -317,25 +295,10 @@ void MainComponent::outputModeChanged()
     view.outputMode = mode;
     const int format = player.getFileInfo().format;
 
-    auto showSliders = [&view] (bool rotation, bool left, bool right)
-    {
-        for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
-            slider->setVisible (rotation);
-        for (auto* slider : { &view.leftAzimuthSlider, &view.leftElevationSlider })
-            slider->setVisible (left);
-        for (auto* slider : { &view.rightAzimuthSlider, &view.rightElevationSlider })
-            slider->setVisible (right);
-        view.rollScale.setVisible (rotation);
-        view.rollReadout.setVisible (rotation);
-        view.rollCaption.setVisible (rotation);
-        view.leftMicToggle.setVisible (left || right);
-        view.rightMicToggle.setVisible (left || right);
-    };
-
     if (format > 2)
     {
         view.sphere.setVisible (false);
-        showSliders (false, false, false);
+        showSliders (SliderSet::none);
         view.updateFromSliders();
         return;
     }
@@ -345,13 +308,14 @@ void MainComponent::outputModeChanged()
 
     if (mode != customStereoMode)
     {
-        showSliders (true, false, false);
+        showSliders (SliderSet::rotation);
         view.updateFromSliders();
         return;
     }
 
     view.sphere.setOrientation (0.0, 0.0, 0.0);
-    showSliders (false, true, false);
+    // The left microphone's sliders, whatever the toggles show.
+    showSliders (SliderSet::leftMicrophone);
     view.updateFromSliders();
 
     const auto& scene = view.sphere.scene;
@@ -359,6 +323,26 @@ void MainComponent::outputModeChanged()
     view.leftElevationSlider.setValue (sliderDegreesFor (scene.leftMicElevation, false), juce::sendNotificationAsync);
     view.rightAzimuthSlider.setValue (sliderDegreesFor (scene.rightMicAzimuth, true), juce::sendNotificationAsync);
     view.rightElevationSlider.setValue (sliderDegreesFor (scene.rightMicElevation, false), juce::sendNotificationAsync);
+}
+
+void MainComponent::showSliders (SliderSet set)
+{
+    // At most one of the three sets is visible; the player view tells its mode from that.
+    auto& view = *toolbar;
+    const bool rotation = set == SliderSet::rotation;
+    const bool microphones = set == SliderSet::leftMicrophone || set == SliderSet::rightMicrophone;
+
+    for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
+        slider->setVisible (rotation);
+    for (auto* slider : { &view.leftAzimuthSlider, &view.leftElevationSlider })
+        slider->setVisible (set == SliderSet::leftMicrophone);
+    for (auto* slider : { &view.rightAzimuthSlider, &view.rightElevationSlider })
+        slider->setVisible (set == SliderSet::rightMicrophone);
+    view.rollScale.setVisible (rotation);
+    view.rollReadout.setVisible (rotation);
+    view.rollCaption.setVisible (rotation);
+    view.leftMicToggle.setVisible (microphones);
+    view.rightMicToggle.setVisible (microphones);
 }
 
 void MainComponent::switchSpeakerArrows (int layout)

@@ -1,5 +1,6 @@
 #include "dialogs/MediaInfoComponent.h"
 
+#include "panels/TimeFormat.h"
 #include "theme/Fonts.h"
 
 #include <cmath>
@@ -36,18 +37,6 @@ constexpr float paintedTextMinimumScale = 1.0f;
 
 constexpr const char* createdPattern = "%Y/%m/%d    %H:%M:%S";
 constexpr double kilohertzPerHertz = 0.001;
-
-/** Hours, minutes and seconds of a time rounded down to whole seconds, each at least two digits;
-    the hours may take more. The player view shows its times the same way. */
-juce::String lengthText (double seconds)
-{
-    const auto hours = (int) std::floor (seconds / 3600.0);
-    const auto minutes = (int) (std::floor (seconds / 60.0) - 60.0 * hours);
-    const auto wholeSeconds = (int) (std::floor (seconds) - 60.0 * minutes - 3600.0 * hours);
-
-    return juce::String (hours).paddedLeft ('0', 2) + ":" + juce::String (minutes).paddedLeft ('0', 2) + ":"
-           + juce::String (wholeSeconds).paddedLeft ('0', 2);
-}
 
 /** The name in a table for a code, the table's last ("Unknown") entry for a code outside it. */
 template <size_t size>
@@ -130,7 +119,7 @@ std::unique_ptr<MediaInfoComponent> MediaInfoComponent::createFor (const Recordi
     c.folderText = file.getParentDirectory().getFullPathName();
     c.createdValue.setText (file.getCreationTime().formatted (createdPattern), juce::dontSendNotification);
     c.fileSizeValue.setText (juce::File::descriptionOfSizeInBytes (file.getSize()), juce::dontSendNotification);
-    c.lengthValue.setText (lengthText (info.duration), juce::dontSendNotification);
+    c.lengthValue.setText (formatTime (info.duration), juce::dontSendNotification);
     c.sampleRateValue.setText (juce::String (info.sampleRate * kilohertzPerHertz) + " kHz", juce::dontSendNotification);
     c.bitDepthValue.setText (juce::String ((int) info.bitsPerSample) + "-Bit", juce::dontSendNotification);
     c.audioFormatValue.setText (nameOf (formatNames, info.format), juce::dontSendNotification);
