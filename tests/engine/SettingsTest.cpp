@@ -204,8 +204,19 @@ INSTANTIATE_TEST_SUITE_P (
 struct UnreadableSettingsCase
 {
     const char* name;
-    const char* content;
+    std::string content;
 };
+
+/** A settings file whose values lie inside elements nested this deep. */
+std::string nestedSettings (int depth)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<PROPERTIES>";
+    for (int i = 0; i < depth; ++i)
+        text += "<VALUE name=\"language\" val=\"ja\">";
+    for (int i = 0; i < depth; ++i)
+        text += "</VALUE>";
+    return text + "</PROPERTIES>\n";
+}
 
 std::ostream& operator<< (std::ostream& out, const UnreadableSettingsCase& c)
 {
@@ -220,7 +231,7 @@ class UnreadableSettingsTest
 
 TEST_P (UnreadableSettingsTest, FileIsKeptAsideNotOverwritten)
 {
-    const juce::String content (GetParam().content);
+    const auto content = juce::String::fromUTF8 (GetParam().content.data(), (int) GetParam().content.size());
     ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (settingsFile().replaceWithText (content, false, false, nullptr));
 
@@ -251,5 +262,7 @@ INSTANTIATE_TEST_SUITE_P (
                          "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"libraryPath\" val=\"/mu" },
                      UnreadableSettingsCase {
                          "otherXml",
-                         "<?xml version=\"1.0\"?>\n<SETTINGS><VALUE name=\"language\" val=\"ja\"/></SETTINGS>" }),
+                         "<?xml version=\"1.0\"?>\n<SETTINGS><VALUE name=\"language\" val=\"ja\"/></SETTINGS>" },
+                     // The framework's recursive parser would run out of stack at every start.
+                     UnreadableSettingsCase { "nested200000Deep", nestedSettings (200000) }),
     [] (const testing::TestParamInfo<UnreadableSettingsCase>& param) { return std::string (param.param.name); });
