@@ -97,6 +97,17 @@ MetadataLookup::MetadataLookup (const juce::StringPairArray& metadata)
         entries.emplace (normalise (keys[i]), values[i]);
 }
 
+MetadataLookup::MetadataLookup (const juce::StringPairArray& metadata, const juce::String& keyPrefix)
+    : ignoreCase (metadata.getIgnoresCase())
+{
+    const auto& keys = metadata.getAllKeys();
+    const auto& values = metadata.getAllValues();
+
+    for (int i = 0; i < keys.size(); ++i)
+        if (ignoreCase ? keys[i].startsWithIgnoreCase (keyPrefix) : keys[i].startsWith (keyPrefix))
+            entries.emplace (normalise (keys[i]), values[i]);
+}
+
 bool MetadataLookup::contains (const juce::String& key) const
 {
     return entries.find (normalise (key)) != entries.end();

@@ -117,6 +117,9 @@ class MetadataLookup
 public:
     explicit MetadataLookup (const juce::StringPairArray& metadata);
 
+    /** Holds only the keys that begin with this prefix (compared as the set compares keys). */
+    MetadataLookup (const juce::StringPairArray& metadata, const juce::String& keyPrefix);
+
     bool contains (const juce::String& key) const;
     juce::String get (const juce::String& key, const juce::String& fallback) const;
 

@@ -1,7 +1,6 @@
 #include "recording/SRFile.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -128,43 +127,30 @@ juce::StringPairArray SRFile::createMetadata (int target, uint64_t startSample, 
     const auto& source = reader->metadataValues;
     const bool recorderFile = info.originator.contains (recorderName);
 
-    // The result is assembled in maps, since JUCE's key/value set searches linearly and a file with
-    // thousands of cues carries tens of keys per cue. The reader's keys and ours are spelled alike.
-    std::map<juce::String, juce::String> result;
-    const auto& keys = source.getAllKeys();
-    const auto& values = source.getAllValues();
-
-    for (int i = 0; i < keys.size(); ++i)
-        result[keys[i]] = values[i];
-
-    result[codingHistoryKey] = rewriteCodingHistory (result[codingHistoryKey], target, recorderFile);
-    result[descriptionKey] = rewriteDescription (result[descriptionKey], target, recorderFile);
-
     // The cues of the range, renumbered from 1 and shifted to the new file's start. A cue's order
     // (its position in play order) is where it now lies: the written file has no playlist.
+    struct KeptCue
+    {
+        juce::uint64 position;
+    };
+    std::vector<KeptCue> keptCues;
     std::unordered_map<int32_t, int> keptCueOf; // source identifier to the first kept cue with it
-    int retained = 0;
 
     for (const auto& cue : cuePoints)
     {
         if (cue.offset < startSample || cue.offset > endSample)
             continue;
 
-        const juce::String index (retained);
-        keptCueOf.emplace (cue.identifier, retained);
-        ++retained;
-        const juce::String position ((juce::uint64) (cue.offset - startSample));
-        result["Cue" + index + "Identifier"] = juce::String ((juce::uint32) retained);
-        result["Cue" + index + "Offset"] = position;
-        result["Cue" + index + "Order"] = position;
+        keptCueOf.emplace (cue.identifier, (int) keptCues.size());
+        keptCues.push_back ({ (juce::uint64) (cue.offset - startSample) });
     }
 
-    result["NumCuePoints"] = juce::String (retained);
+    const auto retained = (int64_t) keptCues.size();
 
     // The labels follow their cues: each names its cue by identifier, so a label goes with a dropped
     // cue and a kept one takes its cue's new identifier; they are written in the order of the cues.
-    const RecorderText::MetadataLookup lookup (source);
-    const auto declaredLabels = RecorderText::parseInteger (lookup.get ("NumCueLabels", "0"));
+    const RecorderText::MetadataLookup lookup (source, "CueLabel");
+    const auto declaredLabels = RecorderText::parseInteger (source.getValue ("NumCueLabels", "0"));
     struct KeptLabel
     {
         int cue;
@@ -193,6 +179,73 @@ juce::StringPairArray SRFile::createMetadata (int target, uint64_t startSample, 
                       keptLabels.end(),
                       [] (const KeptLabel& a, const KeptLabel& b) { return a.cue < b.cue; });
 
+    // The source's keys, less the per-cue and per-label keys that the new cues and labels replace
+    // or that go with dropped ones: the kept cues' ChunkID, ChunkStart and BlockStart stay as they
+    // are, by index; keys past every cue and label the file describes stay too. Assembled in a hash
+    // map: JUCE's key/value set searches linearly, and a file with thousands of cues carries six
+    // keys per cue (40,000 cues took over a second per rewrite when they were copied and erased).
+    const auto cueKeysEnd = (int64_t) cuePoints.size();
+    const auto labelKeysEnd = juce::jmax (cueKeysEnd, sourceLabels);
+
+    auto isReplaced = [&] (const juce::String& key)
+    {
+        static const char* const perCueKeys[] = {
+            "Identifier", "Order", "ChunkID", "ChunkStart", "BlockStart", "Offset"
+        };
+        static const char* const rewrittenCueKeys[] = { "Identifier", "Order", "Offset" };
+        static const char* const perLabelKeys[] = { "Identifier", "Text" };
+
+        if (! key.startsWith ("Cue"))
+            return false;
+
+        const bool label = key.startsWith ("CueLabel");
+        auto rest = key.getCharPointer() + (label ? 8 : 3);
+        if (! rest.isDigit() || (*rest == '0' && (rest + 1).isDigit()))
+            return false; // no index, or one written with leading zeros (never ours)
+
+        int64_t index = 0;
+        while (rest.isDigit() && index < labelKeysEnd)
+            index = index * 10 + (int64_t) (rest.getAndAdvance() - '0');
+        if (rest.isDigit())
+            return false; // an index past every cue and label
+
+        const juce::String suffix (rest);
+        auto named = [&suffix] (const auto& names) {
+            return std::any_of (std::begin (names),
+                                std::end (names),
+                                [&suffix] (const char* n) { return suffix == n; });
+        };
+
+        if (label)
+            return index < labelKeysEnd && named (perLabelKeys);
+        if (index < retained)
+            return named (rewrittenCueKeys);
+        return index < cueKeysEnd && named (perCueKeys);
+    };
+
+    std::unordered_map<juce::String, juce::String> result;
+    const auto& keys = source.getAllKeys();
+    const auto& values = source.getAllValues();
+    result.reserve ((size_t) keys.size() + 8);
+
+    for (int i = 0; i < keys.size(); ++i)
+        if (! isReplaced (keys[i]))
+            result[keys[i]] = values[i];
+
+    result[codingHistoryKey] = rewriteCodingHistory (result[codingHistoryKey], target, recorderFile);
+    result[descriptionKey] = rewriteDescription (result[descriptionKey], target, recorderFile);
+
+    for (size_t i = 0; i < keptCues.size(); ++i)
+    {
+        const juce::String index ((int) i);
+        const juce::String position (keptCues[i].position);
+        result["Cue" + index + "Identifier"] = juce::String ((juce::uint32) (i + 1));
+        result["Cue" + index + "Offset"] = position;
+        result["Cue" + index + "Order"] = position;
+    }
+
+    result["NumCuePoints"] = juce::String ((int) retained);
+
     for (size_t j = 0; j < keptLabels.size(); ++j)
     {
         const auto prefix = "CueLabel" + juce::String ((int) j);
@@ -202,20 +255,7 @@ juce::StringPairArray SRFile::createMetadata (int target, uint64_t startSample, 
 
     result["NumCueLabels"] = juce::String ((int) keptLabels.size());
 
-    static const char* const perCueKeys[] = { "Identifier", "Order", "ChunkID", "ChunkStart", "BlockStart", "Offset" };
-    static const char* const perLabelKeys[] = { "Identifier", "Text" };
-
-    for (auto i = (size_t) retained; i < cuePoints.size(); ++i)
-        for (auto* name : perCueKeys)
-            result.erase ("Cue" + juce::String ((juce::uint64) i) + name);
-
-    const auto labelKeysToRemove = juce::jmax ((int64_t) cuePoints.size(), sourceLabels);
-
-    for (auto j = (int64_t) keptLabels.size(); j < labelKeysToRemove; ++j)
-        for (auto* name : perLabelKeys)
-            result.erase ("CueLabel" + juce::String (j) + name);
-
     juce::StringPairArray metadata (source.getIgnoresCase());
-    metadata.addMap (result);
+    metadata.addUnorderedMap (result);
     return metadata;
 }
