@@ -1,5 +1,7 @@
 #include "recording/WavChunks.h"
 
+#include "recording/XmlText.h"
+
 namespace WavChunks
 {
 namespace
@@ -12,16 +14,6 @@ namespace
     juce::uint32 readLittleEndian32 (const char* bytes)
     {
         return juce::ByteOrder::littleEndianInt (bytes);
-    }
-
-    bool startsWithIgnoringCase (const char* text, juce::int64 available, const char* lowerCasePrefix)
-    {
-        for (juce::int64 i = 0; lowerCasePrefix[i] != 0; ++i)
-            if (i >= available
-                || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) text[i]) != lowerCasePrefix[i])
-                return false;
-
-        return true;
     }
 
     constexpr juce::int64 riffHeaderBytes = 12;
@@ -185,33 +177,7 @@ bool ClampedChunkStream::holdsParseableXml (juce::int64 start, juce::int64 lengt
     if (source->read (bytes.getData(), (int) length) != (int) length)
         return false;
 
-    const auto* text = static_cast<const char*> (bytes.getData());
-
-    // The parser takes the text as UTF-8 unchecked, and reads past the end of a text whose last
-    // character is cut short.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return false;
-
-    // The parser recurses once for every element it finds inside another, and each element begins
-    // with a "<" that is not the start of an end tag, so their number bounds its depth (also for
-    // the text of an unknown entity, which it parses as elements once). Entities that a document
-    // type declaration defines could be expanded into elements more than once: iXML and axml
-    // never carry one.
-    int elementStarts = 0;
-
-    for (juce::int64 i = 0; i < length; ++i)
-    {
-        if (text[i] != '<')
-            continue;
-
-        if (i + 1 < length && text[i + 1] != '/' && ++elementStarts > maxXmlElements)
-            return false;
-
-        if (startsWithIgnoringCase (text + i, length - i, "<!doctype"))
-            return false;
-    }
-
-    return true;
+    return isTextTheXmlParserCanTake (static_cast<const char*> (bytes.getData()), length);
 }
 
 juce::int64 ClampedChunkStream::getTotalLength()

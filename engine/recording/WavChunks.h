@@ -20,11 +20,6 @@ inline constexpr const char* iXMLKey = "iXML";
 /** The largest chunk we read into memory; a header that claims more is damaged or not ours. */
 inline constexpr juce::int64 maxChunkBytes = 16 * 1024 * 1024;
 
-/** The most elements an iXML or axml chunk may hold for JUCE's reader to parse it: its parser
-    recurses once per level, and a chunk nested a few tens of thousands of levels deep exhausts
-    the stack. A recorder's chunk holds a few hundred. */
-inline constexpr int maxXmlElements = 4096;
-
 /** Finds the first chunk with the given four-character id in a WAVE file and returns its bytes
     (what the file holds of them when the chunk is cut short). Returns false when the stream is not
     a RIFF/RF64 WAVE file, has no such chunk, or the chunk is larger than maxChunkBytes. The walk is
@@ -33,8 +28,7 @@ bool readChunk (juce::InputStream& input, const char* chunkId, juce::MemoryBlock
 
 /** A WAV file as JUCE's reader should see it: every chunk that claims more bytes than the file
     holds after its header reads as cut to what the file holds, and an iXML or axml chunk that its
-    XML parser cannot take safely (not valid UTF-8, more than maxXmlElements elements, a document
-    type declaration) reads as a JUNK chunk, which the reader skips.
+    XML parser cannot take safely (see isTextTheXmlParserCanTake) reads as a JUNK chunk, which the reader skips.
 
     JUCE's reader trusts chunk lengths: it allocates a metadata chunk's claimed size (2 GiB for a
     damaged bext header) and turns a cue chunk's claimed size into that many cues; a data chunk that
