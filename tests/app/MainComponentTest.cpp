@@ -200,8 +200,8 @@ const FileKindCase fileKindCases[] = {
 INSTANTIATE_TEST_SUITE_P (FileKinds,
                           MainComponentFileKindTest,
                           ::testing::ValuesIn (fileKindCases),
-                          [] (const ::testing::TestParamInfo<FileKindCase>& info)
-                          { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<FileKindCase>& param)
+                          { return std::string (param.param.name); });
 
 TEST_F (MainComponentTest, AMissingOrRefusedFileShowsTheMissingFilePanel)
 {

@@ -179,5 +179,5 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
 INSTANTIATE_TEST_SUITE_P (OutputModes,
                           ProgramAudioTest,
                           ::testing::ValuesIn (audioCases),
-                          [] (const ::testing::TestParamInfo<AudioCase>& info)
-                          { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<AudioCase>& param)
+                          { return std::string (param.param.name); });

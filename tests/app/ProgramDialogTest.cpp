@@ -120,8 +120,8 @@ TEST_P (ProgramDialogTest, EachDialogOpensAndEscapeClosesIt)
 INSTANTIATE_TEST_SUITE_P (Languages,
                           ProgramDialogTest,
                           ::testing::ValuesIn (languageCases),
-                          [] (const ::testing::TestParamInfo<LanguageCase>& info)
-                          { return std::string (info.param.language); });
+                          [] (const ::testing::TestParamInfo<LanguageCase>& param)
+                          { return std::string (param.param.language); });
 
 TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
 {
