@@ -1,6 +1,5 @@
 #include "MainComponent.h"
 
-#include "BinaryData.h"
 #include "MainWindow.h"
 #include "commands/Commands.h"
 #include "dialogs/AboutComponent.h"
@@ -41,21 +40,6 @@ int markerLayoutFor (int outputMode)
             return 2;
         default:
             return 0;
-    }
-}
-
-juce::Image formatPictureFor (int format)
-{
-    switch (format)
-    {
-        case SourceFormat::binaural:
-            return juce::ImageCache::getFromMemory (BinaryData::formatBinaural_png, BinaryData::formatBinaural_pngSize);
-        case SourceFormat::surround:
-            return juce::ImageCache::getFromMemory (BinaryData::formatSurround_png, BinaryData::formatSurround_pngSize);
-        case SourceFormat::stereo:
-            return juce::ImageCache::getFromMemory (BinaryData::formatStereo_png, BinaryData::formatStereo_pngSize);
-        default:
-            return {};
     }
 }
 
@@ -223,7 +207,7 @@ void MainComponent::showOpenedFile()
     }
 
     const bool ambisonics = format < 3;
-    view.formatImage.setImage (formatPictureFor (format));
+    view.formatImage.setImage (ToolbarComponent::formatPictureFor (format));
     view.formatImage.setVisible (! ambisonics);
     view.sphere.setVisible (ambisonics);
 
@@ -231,10 +215,11 @@ void MainComponent::showOpenedFile()
     if (ambisonics)
         switchSpeakerArrows (markerLayoutFor (view.outputMode));
 
-    showSliders (! ambisonics                          ? SliderSet::none
-                 : view.outputMode != customStereoMode ? SliderSet::rotation
-                 : view.leftMicToggle.getToggleState() ? SliderSet::leftMicrophone
-                                                       : SliderSet::rightMicrophone);
+    using SliderSet = ToolbarComponent::SliderSet;
+    view.showSliders (! ambisonics                          ? SliderSet::none
+                      : view.outputMode != customStereoMode ? SliderSet::rotation
+                      : view.leftMicToggle.getToggleState() ? SliderSet::leftMicrophone
+                                                            : SliderSet::rightMicrophone);
     view.updateFromSliders();
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &view.horizontalReadout,
@@ -298,7 +283,7 @@ void MainComponent::outputModeChanged()
     if (format > 2)
     {
         view.sphere.setVisible (false);
-        showSliders (SliderSet::none);
+        view.showSliders (ToolbarComponent::SliderSet::none);
         view.updateFromSliders();
         return;
     }
@@ -308,14 +293,14 @@ void MainComponent::outputModeChanged()
 
     if (mode != customStereoMode)
     {
-        showSliders (SliderSet::rotation);
+        view.showSliders (ToolbarComponent::SliderSet::rotation);
         view.updateFromSliders();
         return;
     }
 
     view.sphere.setOrientation (0.0, 0.0, 0.0);
     // The left microphone's sliders, whatever the toggles show.
-    showSliders (SliderSet::leftMicrophone);
+    view.showSliders (ToolbarComponent::SliderSet::leftMicrophone);
     view.updateFromSliders();
 
     const auto& scene = view.sphere.scene;
@@ -323,26 +308,6 @@ void MainComponent::outputModeChanged()
     view.leftElevationSlider.setValue (sliderDegreesFor (scene.leftMicElevation, false), juce::sendNotificationAsync);
     view.rightAzimuthSlider.setValue (sliderDegreesFor (scene.rightMicAzimuth, true), juce::sendNotificationAsync);
     view.rightElevationSlider.setValue (sliderDegreesFor (scene.rightMicElevation, false), juce::sendNotificationAsync);
-}
-
-void MainComponent::showSliders (SliderSet set)
-{
-    // At most one of the three sets is visible; the player view tells its mode from that.
-    auto& view = *toolbar;
-    const bool rotation = set == SliderSet::rotation;
-    const bool microphones = set == SliderSet::leftMicrophone || set == SliderSet::rightMicrophone;
-
-    for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
-        slider->setVisible (rotation);
-    for (auto* slider : { &view.leftAzimuthSlider, &view.leftElevationSlider })
-        slider->setVisible (set == SliderSet::leftMicrophone);
-    for (auto* slider : { &view.rightAzimuthSlider, &view.rightElevationSlider })
-        slider->setVisible (set == SliderSet::rightMicrophone);
-    view.rollScale.setVisible (rotation);
-    view.rollReadout.setVisible (rotation);
-    view.rollCaption.setVisible (rotation);
-    view.leftMicToggle.setVisible (microphones);
-    view.rightMicToggle.setVisible (microphones);
 }
 
 void MainComponent::switchSpeakerArrows (int layout)

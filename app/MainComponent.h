@@ -69,16 +69,6 @@ private:
     void outputModeChanged();
     void switchSpeakerArrows (int layout);
 
-    /** Which of the player view's slider sets is shown: none for a file that is not Ambisonics. */
-    enum class SliderSet
-    {
-        none,
-        rotation,
-        leftMicrophone,
-        rightMicrophone,
-    };
-    void showSliders (SliderSet set);
-
     std::unique_ptr<ExportDialogs> exportDialogs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

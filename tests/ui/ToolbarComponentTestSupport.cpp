@@ -1,7 +1,5 @@
 #include "ToolbarComponentTestSupport.h"
 
-#include "BinaryData.h"
-
 //==============================================================================
 void RecordingPlayer::setRotation (double roll, double pitch, double yaw)
 {
@@ -76,24 +74,6 @@ juce::File writeTestRecording (const TemporaryFolder& folder,
     return fixture.writeTo (folder.file (name));
 }
 
-namespace
-{
-juce::Image formatPictureFor (int format)
-{
-    switch (format)
-    {
-        case SourceFormat::binaural:
-            return juce::ImageCache::getFromMemory (BinaryData::formatBinaural_png, BinaryData::formatBinaural_pngSize);
-        case SourceFormat::surround:
-            return juce::ImageCache::getFromMemory (BinaryData::formatSurround_png, BinaryData::formatSurround_pngSize);
-        case SourceFormat::stereo:
-            return juce::ImageCache::getFromMemory (BinaryData::formatStereo_png, BinaryData::formatStereo_pngSize);
-        default:
-            return {};
-    }
-}
-} // namespace
-
 bool showRecording (ToolbarComponent& view, AudioPlayer& player, const juce::File& file)
 {
     if (! player.loadFile (file))
@@ -107,25 +87,15 @@ bool showRecording (ToolbarComponent& view, AudioPlayer& player, const juce::Fil
 
     const auto format = player.getFileInfo().format;
     const bool ambisonics = format < SourceFormat::binaural;
-    view.formatImage.setImage (formatPictureFor (format));
+    view.formatImage.setImage (ToolbarComponent::formatPictureFor (format));
     view.formatImage.setVisible (! ambisonics);
     view.sphere.setVisible (ambisonics);
 
-    const bool rotation = ambisonics && view.outputMode != 3;
-    const bool left = ambisonics && ! rotation && view.leftMicToggle.getToggleState();
-    const bool right = ambisonics && ! rotation && ! left;
-
-    for (auto* slider : { &view.horizontalSlider, &view.verticalSlider, &view.rollSlider })
-        slider->setVisible (rotation);
-    view.leftAzimuthSlider.setVisible (left);
-    view.leftElevationSlider.setVisible (left);
-    view.rightAzimuthSlider.setVisible (right);
-    view.rightElevationSlider.setVisible (right);
-    view.rollScale.setVisible (rotation);
-    view.rollReadout.setVisible (rotation);
-    view.rollCaption.setVisible (rotation);
-    view.leftMicToggle.setVisible (left || right);
-    view.rightMicToggle.setVisible (left || right);
+    using SliderSet = ToolbarComponent::SliderSet;
+    view.showSliders (! ambisonics                          ? SliderSet::none
+                      : view.outputMode != 3                ? SliderSet::rotation
+                      : view.leftMicToggle.getToggleState() ? SliderSet::leftMicrophone
+                                                            : SliderSet::rightMicrophone);
     view.updateFromSliders();
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &view.horizontalReadout,

@@ -480,38 +480,49 @@ void ToolbarComponent::filterClicked()
 
 void ToolbarComponent::leftMicClicked()
 {
-    horizontalSlider.setVisible (false);
-    verticalSlider.setVisible (false);
-    rollSlider.setVisible (false);
-    leftAzimuthSlider.setVisible (true);
-    leftElevationSlider.setVisible (true);
-    rightAzimuthSlider.setVisible (false);
-    rightElevationSlider.setVisible (false);
-    rollScale.setVisible (false);
-    rollReadout.setVisible (false);
-    rollCaption.setVisible (false);
-    leftMicToggle.setVisible (true);
-    rightMicToggle.setVisible (true);
+    showSliders (SliderSet::leftMicrophone);
     updateFromSliders();
     sphere.scene.selectedMic.store (0);
 }
 
 void ToolbarComponent::rightMicClicked()
 {
-    horizontalSlider.setVisible (false);
-    verticalSlider.setVisible (false);
-    rollSlider.setVisible (false);
-    leftAzimuthSlider.setVisible (false);
-    leftElevationSlider.setVisible (false);
-    rightAzimuthSlider.setVisible (true);
-    rightElevationSlider.setVisible (true);
-    rollScale.setVisible (false);
-    rollReadout.setVisible (false);
-    rollCaption.setVisible (false);
-    leftMicToggle.setVisible (true);
-    rightMicToggle.setVisible (true);
+    showSliders (SliderSet::rightMicrophone);
     updateFromSliders();
     sphere.scene.selectedMic.store (1);
+}
+
+void ToolbarComponent::showSliders (SliderSet set)
+{
+    const bool rotation = set == SliderSet::rotation;
+    const bool microphones = set == SliderSet::leftMicrophone || set == SliderSet::rightMicrophone;
+
+    for (auto* slider : { &horizontalSlider, &verticalSlider, &rollSlider })
+        slider->setVisible (rotation);
+    for (auto* slider : { &leftAzimuthSlider, &leftElevationSlider })
+        slider->setVisible (set == SliderSet::leftMicrophone);
+    for (auto* slider : { &rightAzimuthSlider, &rightElevationSlider })
+        slider->setVisible (set == SliderSet::rightMicrophone);
+    rollScale.setVisible (rotation);
+    rollReadout.setVisible (rotation);
+    rollCaption.setVisible (rotation);
+    leftMicToggle.setVisible (microphones);
+    rightMicToggle.setVisible (microphones);
+}
+
+juce::Image ToolbarComponent::formatPictureFor (int format)
+{
+    switch (format)
+    {
+        case SourceFormat::binaural:
+            return picture (BinaryData::formatBinaural_png, BinaryData::formatBinaural_pngSize);
+        case SourceFormat::surround:
+            return picture (BinaryData::formatSurround_png, BinaryData::formatSurround_pngSize);
+        case SourceFormat::stereo:
+            return picture (BinaryData::formatStereo_png, BinaryData::formatStereo_pngSize);
+        default:
+            return {};
+    }
 }
 
 void ToolbarComponent::updateFromSliders()

@@ -85,6 +85,24 @@ public:
         stereo 6, anything else (stereo) 4. */
     static int exportFormatCodeFor (int outputMode) noexcept;
 
+    /** The slider sets, of which at most one is visible: the view tells its mode from that. None
+        for a recording that is not Ambisonics. */
+    enum class SliderSet
+    {
+        none,
+        rotation,
+        leftMicrophone,
+        rightMicrophone,
+    };
+
+    /** Shows one slider set with its roll picture, readout and caption or its Left/Right toggles,
+        and hides the others. The readouts and the player are not touched. */
+    void showSliders (SliderSet set);
+
+    /** The picture shown in the sphere's place for a recording's format: the binaural, 5.1 and
+        stereo renderings have one, every other format an empty image. */
+    static juce::Image formatPictureFor (int format);
+
     /** The refresh period of the position display while playing. */
     static constexpr int positionRefreshMilliseconds = 100;
 
