@@ -1,23 +1,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
+#include "XErrorLogging.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-
-namespace
-{
-/** The framework logs X errors and carries on, but installs its handler only in an application
-    object's process; without one, Xlib's default handler ends the process on the first error (such
-    as the "BadAtom" that a display without a window manager gives). */
-int logXError (Display*, XErrorEvent* event)
-{
-    std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) event->error_code, (int) event->request_code);
-    return 0;
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -27,7 +15,7 @@ int main (int argc, char** argv)
     if (testing::GTEST_FLAG (list_tests))
         return RUN_ALL_TESTS();
 
-    XSetErrorHandler (logXError);
+    XSetErrorHandler (gui_test::logXError);
 
     // A test server whose client hangs up must not end the process.
     std::signal (SIGPIPE, SIG_IGN);

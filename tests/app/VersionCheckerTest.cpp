@@ -1,4 +1,5 @@
 #include "VersionChecker.h"
+#include "GuiTestSupport.h"
 #include "theme/Localisation.h"
 #include "theme/SRLookAndFeel.h"
 
@@ -24,26 +25,8 @@ using loopback::Reply;
 using LoopbackServer = loopback::Server;
 
 //==============================================================================
-struct ShownNotice
-{
-    juce::String title;
-    juce::String message;
-};
-
-/** The message boxes on the desktop. The framework draws them itself here (AlertWindow), with the
-    title as the window's name and "title. message" as its description. */
-std::vector<ShownNotice> shownNotices()
-{
-    std::vector<ShownNotice> notices;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            notices.push_back (
-                { box->getName(), box->getDescription().fromFirstOccurrenceOf (box->getName() + ". ", false, false) });
-
-    return notices;
-}
+using ShownNotice = gui_test::ShownBox;
+using gui_test::shownBoxes;
 
 void dispatchMessages (int milliseconds)
 {
@@ -139,7 +122,7 @@ protected:
 
         // The notice is posted to the message thread before the check ends.
         dispatchMessages (50);
-        return shownNotices();
+        return shownBoxes();
     }
 };
 
@@ -280,7 +263,7 @@ TEST_F (VersionCheckTest, QuittingWhileTheServerNeverAnswersEndsAtOnceAndShowsNo
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 1000);
 
     dispatchMessages (50);
-    EXPECT_TRUE (shownNotices().empty());
+    EXPECT_TRUE (shownBoxes().empty());
 }
 
 TEST (VersionCheckBuild, RunsOnItsOwnThreadAndSpeaksHttps)

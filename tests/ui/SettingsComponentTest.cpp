@@ -1,4 +1,5 @@
 #include "dialogs/SettingsComponent.h"
+#include "GuiTestSupport.h"
 #include "Settings.h"
 #include "UiTestSupport.h"
 #include "WavFixture.h"
@@ -38,26 +39,8 @@ std::vector<juce::DialogWindow*> openDialogs()
     return dialogs;
 }
 
-struct ShownBox
-{
-    juce::String title;
-    juce::String message;
-};
-
-/** The message boxes on the desktop. The framework draws them itself here (AlertWindow), with the
-    title as the window's name and "title. message" as its description. */
-std::vector<ShownBox> shownBoxes()
-{
-    std::vector<ShownBox> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            boxes.push_back (
-                { box->getName(), box->getDescription().fromFirstOccurrenceOf (box->getName() + ". ", false, false) });
-
-    return boxes;
-}
+using gui_test::ShownBox;
+using gui_test::shownBoxes;
 
 void closeEverything()
 {
