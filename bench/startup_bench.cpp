@@ -27,7 +27,6 @@ int ignoreXError (Display*, XErrorEvent*)
     return 0;
 }
 
-constexpr const char* title = "KEVA Sonarium";
 constexpr int cpuSeconds = 10;
 constexpr int largeLibraryRows = 10000;
 
@@ -65,7 +64,7 @@ std::string windowName (Display* display, Window window)
     return name;
 }
 
-/** Seconds from now until a visible window of the program's title shows the navigation bar's
+/** Seconds from now until a visible window of the program's programTitle shows the navigation bar's
     colour at the probe, or a negative number after the time-out. */
 double secondsToFirstPaint (Display* display, double startedAt, double timeoutSeconds)
 {
@@ -79,7 +78,7 @@ double secondsToFirstPaint (Display* display, double startedAt, double timeoutSe
         {
             for (unsigned int i = 0; i < count; ++i)
             {
-                if (windowName (display, children[i]) != title)
+                if (windowName (display, children[i]) != programTitle)
                     continue;
                 XWindowAttributes attributes;
                 if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable
@@ -218,7 +217,7 @@ int main (int argc, char** argv)
             ProgramHome home (temp.file ("cpu-sphere-" + juce::String (run)), {});
             home.writeLibrary ({ recording });
             RunningProgram program (programExecutable(), home);
-            const auto window = waitForWindow (title, 20000);
+            const auto window = waitForWindow (programTitle, 20000);
             if (window.isEmpty())
                 continue;
             juce::Thread::sleep (1000);

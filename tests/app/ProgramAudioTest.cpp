@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr const char* title = "KEVA Sonarium";
-constexpr int startMilliseconds = 10000;
 constexpr double recordingRate = 48000.0; // the JACK server's rate: nothing resamples
 constexpr juce::int64 recordingFrames = 48000; // one second
 constexpr int captureSeconds = 4;
@@ -42,8 +40,7 @@ class ProgramAudioTest : public ::testing::TestWithParam<AudioCase>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "run under tools/with-display";
+        ASSERT_TRUE (hasDisplay()) << "run under tools/with-display";
         ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}).isNotEmpty())
             << "run under tools/with-jack";
     }
@@ -99,7 +96,7 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
     home.writeLibrary ({ recording });
 
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 
     clickAt (window, c.modeButton.x, c.modeButton.y);

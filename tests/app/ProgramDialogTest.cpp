@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr const char* title = "KEVA Sonarium";
-constexpr int startMilliseconds = 10000;
 constexpr int dialogMilliseconds = 5000;
 
 juce::File screenshot (const juce::String& name)
@@ -61,11 +59,7 @@ const LanguageCase languageCases[] = {
 class ProgramDialogTest : public ::testing::TestWithParam<LanguageCase>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "run under tools/with-display";
-    }
+    void SetUp() override { ASSERT_TRUE (hasDisplay()) << "run under tools/with-display"; }
 
     TemporaryFolder temp;
 };
@@ -80,7 +74,7 @@ TEST_P (ProgramDialogTest, EachDialogOpensAndEscapeClosesIt)
     home.writeLibrary ({ recordingFixture ("Rec Mode=FuMa;").writeTo (temp.file ("north pond.wav")) });
 
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
     takeScreenshot (screenshot (juce::String ("main-") + c.language));
 
@@ -125,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P (Languages,
 
 TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
 {
-    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty());
+    ASSERT_TRUE (hasDisplay());
     TemporaryFolder temp;
     ProgramHome home (temp.file ("home"), {});
     const auto source =
@@ -135,7 +129,7 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     home.writeLibrary ({ source });
 
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 
     // The first row lies at (8, 24 + 80 + 32) in the window. Its menu opens at the pointer, with
@@ -146,12 +140,12 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     takeScreenshot (screenshot ("row-menu"));
     clickAt (window, row.x + 60, row.y + 72);
 
-    // The format dialog has the program's name as its title, as the main window has.
+    // The format dialog has the program's name as its programTitle, as the main window has.
     juce::String dialog;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) dialogMilliseconds;
     while (dialog.isEmpty() && juce::Time::getMillisecondCounter() < end)
     {
-        for (const auto& id : findWindows (title))
+        for (const auto& id : findWindows (programTitle))
             if (id != window)
                 dialog = id;
         juce::Thread::sleep (50);
@@ -160,7 +154,7 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     juce::Thread::sleep (300);
     takeScreenshot (screenshot ("convert-dialog"));
 
-    // OK at (108, h - 42, 44, 26) of the content under its 24-pixel title bar: FuMa is on.
+    // OK at (108, h - 42, 44, 26) of the content under its 24-pixel programTitle bar: FuMa is on.
     const auto geometry = windowGeometry (dialog);
     ASSERT_TRUE (geometry.has_value());
     clickAt (dialog, 108 + 22, geometry->height - 42 + 13);

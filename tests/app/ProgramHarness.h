@@ -5,6 +5,18 @@
 #include <optional>
 #include <sys/types.h>
 
+/** The main window's title, by which the tests find it. */
+inline constexpr const char* programTitle = "KEVA Sonarium";
+
+/** How long the tests wait for the program's window, at most. */
+inline constexpr int programStartMilliseconds = 10000;
+
+/** True when the test runs on a display (the test command gives it one: tools/with-display). */
+inline bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
 /** A home folder of its own for a run of the real program: settings, documents and library live in
     it, never in the user's. */
 class ProgramHome

@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr const char* title = "KEVA Sonarium";
-constexpr int startMilliseconds = 10000;
 constexpr int screenWidth = 1280; // tools/with-display's screen
 constexpr int screenHeight = 800;
 constexpr int menuBarHeight = 24;
@@ -26,8 +24,7 @@ juce::File screenshotFolder()
 /** Fails loudly when the test runs without the display and audio that the test command provides. */
 void requireDisplay()
 {
-    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-        << "run under tools/with-display";
+    ASSERT_TRUE (hasDisplay()) << "run under tools/with-display";
 }
 
 class ProgramTest : public ::testing::Test
@@ -53,7 +50,7 @@ bool hasForegroundPixels (const juce::Image& image, juce::Rectangle<int> area, j
 TEST_F (ProgramTest, WindowOpensCentredAtItsMinimumSizeWithItsMenus)
 {
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
     const auto geometry = windowGeometry (window);
@@ -77,7 +74,7 @@ TEST_F (ProgramTest, WindowOpensCentredAtItsMinimumSizeWithItsMenus)
 TEST_F (ProgramTest, F11EntersAndLeavesKioskMode)
 {
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
     sendKeys (window, "F11");
@@ -99,18 +96,18 @@ TEST_F (ProgramTest, F11EntersAndLeavesKioskMode)
 TEST_F (ProgramTest, ASecondStartEndsAtOnceAndLeavesTheFirstRunning)
 {
     RunningProgram first (programExecutable(), home);
-    ASSERT_TRUE (waitForWindow (title, startMilliseconds).isNotEmpty()) << first.output();
+    ASSERT_TRUE (waitForWindow (programTitle, programStartMilliseconds).isNotEmpty()) << first.output();
 
     RunningProgram second (programExecutable(), home);
-    EXPECT_TRUE (second.waitForExit (startMilliseconds).has_value()) << second.output();
+    EXPECT_TRUE (second.waitForExit (programStartMilliseconds).has_value()) << second.output();
     EXPECT_TRUE (first.isRunning());
-    EXPECT_EQ (findWindows (title).size(), 1);
+    EXPECT_EQ (findWindows (programTitle).size(), 1);
 }
 
 TEST_F (ProgramTest, CtrlQQuits)
 {
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
     sendKeys (window, "ctrl+q");
@@ -122,7 +119,7 @@ TEST_F (ProgramTest, CtrlQQuits)
 TEST_F (ProgramTest, StartsWithoutASoundCard)
 {
     RunningProgram program (programExecutable(), home, false);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
     juce::Thread::sleep (500);
     takeScreenshot (screenshotFolder().getChildFile ("no-sound-card.png"));
@@ -134,11 +131,11 @@ TEST_F (ProgramTest, StartsWithoutASoundCard)
 TEST_F (ProgramTest, ClosingTheWindowWhileADialogIsOpenQuitsWithinASecond)
 {
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
     sendKeys (window, "ctrl+comma");
-    ASSERT_TRUE (waitForWindow ("Preferences", startMilliseconds).isNotEmpty());
+    ASSERT_TRUE (waitForWindow ("Preferences", programStartMilliseconds).isNotEmpty());
     takeScreenshot (screenshotFolder().getChildFile ("preferences-over-main.png"));
 
     const auto asked = juce::Time::getMillisecondCounter();
@@ -164,14 +161,14 @@ TEST_F (ProgramTest, QuitsWithoutAnAssertionOrALeak)
     home.writeLibrary ({ recording });
 
     RunningProgram program (programExecutable(), home);
-    const auto window = waitForWindow (title, startMilliseconds);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 
     // Play a little, open and close a dialog, switch modes, then quit.
     sendKeys (window, "space");
     juce::Thread::sleep (300);
     sendKeys (window, "ctrl+comma");
-    const auto preferences = waitForWindow ("Preferences", startMilliseconds);
+    const auto preferences = waitForWindow ("Preferences", programStartMilliseconds);
     ASSERT_TRUE (preferences.isNotEmpty());
     sendKeys (preferences, "Escape");
     juce::Thread::sleep (300);
