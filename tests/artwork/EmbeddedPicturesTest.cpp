@@ -77,28 +77,28 @@ TEST (EmbeddedPictures, EmbedExactlyThePicturesOfTheTable)
 }
 
 //==============================================================================
-void PrintTo (const PictureSpec& spec, std::ostream* out)
+void PrintTo (const ExpectedPicture& expected, std::ostream* out)
 {
-    *out << spec.name << " " << spec.width << " x " << spec.height;
+    *out << expected.name << " " << expected.width << " x " << expected.height;
 }
 
-class EmbeddedPicture : public ::testing::TestWithParam<PictureSpec>
+class EmbeddedPicture : public ::testing::TestWithParam<ExpectedPicture>
 {
 };
 
 TEST_P (EmbeddedPicture, DecodesAtItsSize)
 {
-    const auto& spec = GetParam();
-    const auto image = embedded (spec.name);
-    ASSERT_TRUE (image.isValid()) << spec.name << " is missing or does not decode";
-    EXPECT_EQ (image.getWidth(), spec.width);
-    EXPECT_EQ (image.getHeight(), spec.height);
+    const auto& expected = GetParam();
+    const auto image = embedded (expected.name);
+    ASSERT_TRUE (image.isValid()) << expected.name << " is missing or does not decode";
+    EXPECT_EQ (image.getWidth(), expected.width);
+    EXPECT_EQ (image.getHeight(), expected.height);
 }
 
 TEST_P (EmbeddedPicture, ShowsSomethingOnItsGround)
 {
-    const auto& spec = GetParam();
-    const auto image = embedded (spec.name);
+    const auto& expected = GetParam();
+    const auto image = embedded (expected.name);
     ASSERT_TRUE (image.isValid());
 
     int visible = 0;
@@ -114,12 +114,12 @@ TEST_P (EmbeddedPicture, ShowsSomethingOnItsGround)
                   });
     const int area = image.getWidth() * image.getHeight();
 
-    EXPECT_GT (visible, 0) << spec.name << " is fully transparent";
-    EXPECT_GT (colours.size(), 1u) << spec.name << " is one flat colour";
+    EXPECT_GT (visible, 0) << expected.name << " is fully transparent";
+    EXPECT_GT (colours.size(), 1u) << expected.name << " is one flat colour";
 
-    if (spec.ground == Ground::opaque)
+    if (expected.ground == Ground::opaque)
     {
-        EXPECT_EQ (opaque, area) << spec.name << " must cover its whole rectangle";
+        EXPECT_EQ (opaque, area) << expected.name << " must cover its whole rectangle";
     }
     else
     {
@@ -127,7 +127,7 @@ TEST_P (EmbeddedPicture, ShowsSomethingOnItsGround)
         const int bottom = image.getHeight() - 1;
         for (const auto corner : { juce::Point<int> (0, 0), { right, 0 }, { 0, bottom }, { right, bottom } })
             EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0)
-                << spec.name << " is not transparent at its corner " << corner.toString();
+                << expected.name << " is not transparent at its corner " << corner.toString();
     }
 }
 

@@ -11,7 +11,7 @@ enum class Ground
     transparent // laid over the panel, button or sphere behind it: transparent corners
 };
 
-struct PictureSpec
+struct ExpectedPicture
 {
     const char* name;
     int width;
@@ -19,9 +19,9 @@ struct PictureSpec
     Ground ground;
 };
 
-inline const std::vector<PictureSpec>& pictureTable()
+inline const std::vector<ExpectedPicture>& pictureTable()
 {
-    static const std::vector<PictureSpec> table {
+    static const std::vector<ExpectedPicture> table {
         { "formatBinaural", 353, 522, Ground::transparent },
         { "formatSurround", 417, 415, Ground::transparent },
         { "formatStereo", 389, 219, Ground::transparent },
