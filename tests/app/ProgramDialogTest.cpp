@@ -82,26 +82,30 @@ TEST_P (ProgramDialogTest, EachDialogOpensAndEscapeClosesIt)
     {
         const char* name;
         juce::String windowTitle;
-        std::function<void()> open;
+        std::function<juce::String (const juce::String& title)> open; // the dialog's window
     };
     const Opening openings[] = {
-        { "preferences", juce::String::fromUTF8 (c.preferencesTitle), [&] { sendKeys (window, "ctrl+comma"); } },
-        { "file-info", juce::String::fromUTF8 (c.fileInfoTitle), [&] { sendKeys (window, "ctrl+i"); } },
+        { "preferences",
+          juce::String::fromUTF8 (c.preferencesTitle),
+          [&] (const juce::String& t) { return openWindowWithKeys (window, "ctrl+comma", t, dialogMilliseconds); } },
+        { "file-info",
+          juce::String::fromUTF8 (c.fileInfoTitle),
+          [&] (const juce::String& t) { return openWindowWithKeys (window, "ctrl+i", t, dialogMilliseconds); } },
         // The application menu's first item, from the menu bar.
         { "about",
           juce::String::fromUTF8 (c.aboutTitle),
-          [&]
+          [&] (const juce::String& t)
           {
               clickAt (window, 40, 12);
               juce::Thread::sleep (400);
               runCommand ({ "xdotool", "key", "Down", "Return" });
+              return waitForWindow (t, dialogMilliseconds);
           } },
     };
 
     for (const auto& opening : openings)
     {
-        opening.open();
-        const auto dialog = waitForWindow (opening.windowTitle, dialogMilliseconds);
+        const auto dialog = opening.open (opening.windowTitle);
         ASSERT_TRUE (dialog.isNotEmpty()) << opening.name << " did not open";
         takeScreenshot (screenshot (juce::String (opening.name) + "-" + c.language));
 

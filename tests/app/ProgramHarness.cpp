@@ -234,6 +234,21 @@ void sendKeys (const juce::String& windowId, const juce::String& keys)
     runCommand ({ "xdotool", "key", "--clearmodifiers", keys });
 }
 
+juce::String openWindowWithKeys (const juce::String& windowId,
+                                 const juce::String& keys,
+                                 const juce::String& title,
+                                 int milliseconds)
+{
+    constexpr int firstAnswerMilliseconds = 1500;
+
+    sendKeys (windowId, keys);
+    if (const auto opened = waitForWindow (title, firstAnswerMilliseconds); opened.isNotEmpty())
+        return opened;
+
+    sendKeys (windowId, keys);
+    return waitForWindow (title, milliseconds);
+}
+
 void clickAt (const juce::String& windowId, int x, int y, int button)
 {
     runCommand ({ "xdotool", "mousemove", "--window", windowId, juce::String (x), juce::String (y) });

@@ -88,6 +88,15 @@ std::optional<WindowGeometry> windowGeometry (const juce::String& windowId);
 /** Sends keys (xdotool names: "space", "ctrl+comma", "F11") to a window, focusing it first. */
 void sendKeys (const juce::String& windowId, const juce::String& keys);
 
+/** Sends keys that open a window of this title to a window, and waits for it; its id, or an empty
+    text. A key press sent to the program's fresh window was once seen to go unanswered (a Debug
+    build, under the virtual display): when no such window has come after a second and a half, the
+    keys are sent once more. */
+juce::String openWindowWithKeys (const juce::String& windowId,
+                                 const juce::String& keys,
+                                 const juce::String& title,
+                                 int milliseconds);
+
 /** Clicks the left mouse button at a point in a window's coordinates. */
 void clickAt (const juce::String& windowId, int x, int y, int button = 1);
 

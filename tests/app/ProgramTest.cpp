@@ -134,8 +134,7 @@ TEST_F (ProgramTest, ClosingTheWindowWhileADialogIsOpenQuitsWithinASecond)
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
-    sendKeys (window, "ctrl+comma");
-    ASSERT_TRUE (waitForWindow ("Preferences", programStartMilliseconds).isNotEmpty());
+    ASSERT_TRUE (openWindowWithKeys (window, "ctrl+comma", "Preferences", programStartMilliseconds).isNotEmpty());
     takeScreenshot (screenshotFolder().getChildFile ("preferences-over-main.png"));
 
     const auto asked = juce::Time::getMillisecondCounter();
@@ -167,8 +166,7 @@ TEST_F (ProgramTest, QuitsWithoutAnAssertionOrALeak)
     // Play a little, open and close a dialog, switch modes, then quit.
     sendKeys (window, "space");
     juce::Thread::sleep (300);
-    sendKeys (window, "ctrl+comma");
-    const auto preferences = waitForWindow ("Preferences", programStartMilliseconds);
+    const auto preferences = openWindowWithKeys (window, "ctrl+comma", "Preferences", programStartMilliseconds);
     ASSERT_TRUE (preferences.isNotEmpty());
     sendKeys (preferences, "Escape");
     juce::Thread::sleep (300);
