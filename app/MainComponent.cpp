@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "DeviceWatchdog.h"
 #include "MainWindow.h"
 #include "commands/Commands.h"
 #include "dialogs/AboutComponent.h"
@@ -12,6 +13,8 @@
 #include "panels/NavBarComponent.h"
 #include "panels/TimeFormat.h"
 #include "panels/ToolbarComponent.h"
+#include "platform/DesktopOpener.h"
+#include "recording/RegularFile.h"
 #include "recording/SRFile.h"
 
 namespace
@@ -55,7 +58,7 @@ const juce::String helpPageAddress()
 {
     // The built-in address can be replaced at run time (http or https only).
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("SONARIUM_HELP_URL", {});
-    if (fromEnvironment.startsWithIgnoreCase ("https://") || fromEnvironment.startsWithIgnoreCase ("http://"))
+    if (DesktopOpener::isWebAddress (fromEnvironment))
         return fromEnvironment;
 
     return SONARIUM_HELP_URL;
@@ -65,6 +68,7 @@ const juce::String helpPageAddress()
 MainComponent::MainComponent()
 {
     setAudioChannels (0, outputChannels);
+    deviceWatchdog = std::make_unique<DeviceWatchdog> (deviceManager);
 
     toolbar = std::make_unique<ToolbarComponent>();
     navBar = std::make_unique<NavBarComponent> (&deviceManager);
@@ -93,6 +97,8 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     decoderDelegate = nullptr;
+    // Before the device closes: a device thread it asked to stop must be out of the driver first.
+    deviceWatchdog = nullptr;
     shutdownAudio();
 
     missingFilePanel = nullptr;
@@ -153,7 +159,7 @@ void MainComponent::libraryChanged()
     const auto file = browser->getSelectedFile();
 
     bool opened = false;
-    if (file.existsAsFile())
+    if (isRegularFile (file))
     {
         try
         {
@@ -401,7 +407,7 @@ bool MainComponent::perform (const InvocationInfo& info)
                 });
             return true;
         case CommandIDs::help:
-            juce::URL (helpPageAddress()).launchInDefaultBrowser();
+            DesktopOpener::openWebPage (helpPageAddress());
             return true;
         case CommandIDs::fileInfo:
             showFileInfo();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AmbiFileBrowserComponent;
+class DeviceWatchdog;
 class MainWindow;
 class MissingFileComponent;
 class NavBarComponent;
@@ -70,6 +71,9 @@ private:
     void switchSpeakerArrows (int layout);
 
     std::unique_ptr<ExportDialogs> exportDialogs;
+
+    // Closes the audio device when it stops calling back (its server or interface went away).
+    std::unique_ptr<DeviceWatchdog> deviceWatchdog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,9 +1,12 @@
 #include "SonariumApplication.h"
 
 #include "MainWindow.h"
+#include "QuitSignals.h"
 #include "Settings.h"
 #include "VersionChecker.h"
 #include "theme/Localisation.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -37,6 +40,22 @@ bool SonariumApplication::moreThanOneInstanceAllowed()
 
 void SonariumApplication::initialise (const juce::String&)
 {
+    // Without a display the framework cannot make a window (it would crash making the first one).
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::fprintf (stderr,
+                      "%s needs a graphical display, and none could be opened (DISPLAY is not set, or names a "
+                      "display that does not answer).\nOn a machine without a desktop, start it on a virtual "
+                      "display:\n    xvfb-run -s \"-screen 0 1280x800x24\" \"%s\"\n",
+                      applicationName,
+                      juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toRawUTF8());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
     const auto startup = initialiseSettings();
     applyLanguageAtStartup (startup.language);
 
@@ -55,6 +74,7 @@ void SonariumApplication::shutdown()
     VersionChecker::shutdownInstance();
     MainWindow::releaseProgramTheme();
     shutdownSettings();
+    quitSignals = nullptr;
 }
 
 void SonariumApplication::anotherInstanceStarted (const juce::String&) {}

@@ -5,6 +5,7 @@
 #include <memory>
 
 class MainWindow;
+class QuitSignals;
 
 /** The application object: start-up (settings, language, version check, main window) and the quit
     path, which makes sure no modal dialog is left open before the program ends. The framework
@@ -44,4 +45,7 @@ public:
 private:
     // The settings object is the process-wide appProperties(); shutdown closes its file.
     std::unique_ptr<MainWindow> mainWindow;
+
+    // SIGTERM, SIGINT and SIGHUP ask for the quit as the Quit command does, from initialise on.
+    std::unique_ptr<QuitSignals> quitSignals;
 };

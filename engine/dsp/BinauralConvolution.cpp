@@ -456,6 +456,11 @@ void prepareBinauralMemory (KernelState::BinauralMemory& memory, const float (&f
         }
     }
 
+    clearBinauralHistory (memory);
+}
+
+void clearBinauralHistory (KernelState::BinauralMemory& memory) noexcept
+{
     std::memset (memory.recentInputs, 0, sizeof (memory.recentInputs));
     std::memset (memory.inputSpectra, 0, sizeof (memory.inputSpectra));
     memory.newestInput = 0;

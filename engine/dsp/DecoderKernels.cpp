@@ -178,20 +178,22 @@ void loadDecoderTables (KernelState& state, const DecoderTableSet& tables, int r
 {
     std::memcpy (state.binauralCoefficients, tables.binaural, sizeof (state.binauralCoefficients));
     prepareBinauralMemory (state.binaural, state.binauralCoefficients);
-
     std::memcpy (state.surroundCoefficients, tables.surround, sizeof (state.surroundCoefficients));
-
     std::memcpy (state.lfeCoefficients, tables.lfe, sizeof (state.lfeCoefficients));
-    state.lfeX1 = state.lfeX2 = state.lfeY1 = state.lfeY2 = 0.0f;
 
     for (int c = 0; c < 4; ++c)
-    {
         std::memcpy (state.eqCoefficients[c], tables.spatialEq[c == 0 ? 0 : 1], sizeof (state.eqCoefficients[c]));
-        std::memset (state.eqHistories[c], 0, sizeof (state.eqHistories[c]));
-    }
 
+    clearDecoderMemories (state);
     state.tableSet = -1;
     state.decoderRateIndex = recordedIndex (rateIndex);
+}
+
+void clearDecoderMemories (KernelState& state) noexcept
+{
+    clearBinauralHistory (state.binaural);
+    state.lfeX1 = state.lfeX2 = state.lfeY1 = state.lfeY2 = 0.0f;
+    std::memset (state.eqHistories, 0, sizeof (state.eqHistories));
 }
 
 void loadDecoderTables (KernelState& state, int rateIndex)
@@ -212,6 +214,11 @@ void loadDecoderTables (int rateIndex)
 void loadDecoderTablesForRate (double sampleRate)
 {
     loadDecoderTablesForRate (processState, sampleRate);
+}
+
+void clearDecoderMemories() noexcept
+{
+    clearDecoderMemories (processState);
 }
 
 int installedDecoderRateIndex()

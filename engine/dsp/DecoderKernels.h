@@ -14,8 +14,9 @@
 // that until the first load the correction filter (when on), the binaural and the 5.1 kernels output
 // zeros. Each kernel's memory advances only in the blocks that run it; loading a coefficient set
 // clears every memory and touches nothing else. The state is not synchronised: playback, export and
-// conversion take turns through audioEnabled, so only one thread uses it at a time. The kernels use
-// fixed arrays only: no allocation, no lock, no call out.
+// conversion take turns through audioEnabled, so only one thread uses it at a time; the player
+// clears the memories between recordings while its device callback is kept out by its own lock.
+// The kernels use fixed arrays only: no allocation, no lock, no call out.
 
 /** 0 for exactly 44100, 1 for 48000, 2 for 96000, 3 for any other rate (no tolerance: 44100.5 gives 3). */
 int decoderRateIndexFor (double sampleRate);
@@ -33,6 +34,13 @@ void loadDecoderTables (int rateIndex);
 /** Installs the set of the nearest rate and records decoderRateIndexFor (sampleRate), so that an
     88200 Hz rate runs with the 96000 Hz set and still records 3. [message thread, as above] */
 void loadDecoderTablesForRate (double sampleRate);
+
+/** Clears every filter memory (the binaural FIRs', the LFE low-pass', the correction filter's)
+    and keeps the coefficient set: what is rendered next starts from silence, as after a load, so
+    that nothing of one recording rings on into the next. [message thread, while nothing renders
+    with the process-wide state: inside a ScopedAudioRenderingPause, or holding the lock under which
+    the player's device callback decodes (see AudioPlayer)] */
+void clearDecoderMemories() noexcept;
 
 /** The rate index recorded by the last load; 0 before the first. [any thread that may render] */
 int installedDecoderRateIndex();
@@ -154,6 +162,7 @@ KernelState& decoderKernelState();
 void loadDecoderTables (KernelState& state, const DecoderTableSet& tables, int rateIndex);
 void loadDecoderTables (KernelState& state, int rateIndex);
 void loadDecoderTablesForRate (KernelState& state, double sampleRate);
+void clearDecoderMemories (KernelState& state) noexcept;
 
 void applySpatialEq (KernelState& state, const float* input, float* output, bool enabled);
 void decodeBinaural (KernelState& state, const float* input, float* output);

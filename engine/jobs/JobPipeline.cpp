@@ -2,9 +2,97 @@
 
 #include "recording/WavChunks.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 namespace
 {
 constexpr int streamBufferBytes = 32768;
+
+/** Set once by requestJobsToStop, never cleared. Nothing is published through it, hence relaxed. */
+std::atomic<bool> stopRequested { false };
+
+static_assert (std::atomic<bool>::is_always_lock_free, "a signal handler may only store to a lock-free atomic");
+
+/** One thread running one task at a time. */
+class SerialWorker
+{
+public:
+    SerialWorker()
+        : thread ([this] { loop(); })
+    {
+    }
+
+    ~SerialWorker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            quit = true;
+        }
+
+        changed.notify_all();
+        thread.join();
+    }
+
+    void post (std::function<void()> task)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            jassert (! busy);
+            pending = std::move (task);
+            busy = true;
+        }
+
+        changed.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return ! busy; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        for (;;)
+        {
+            changed.wait (lock, [this] { return quit || pending != nullptr; });
+
+            if (pending == nullptr)
+                return; // quit with nothing left to do
+
+            auto task = std::move (pending);
+            pending = nullptr;
+            lock.unlock();
+            task();
+            lock.lock();
+            busy = false;
+            changed.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> pending;
+    bool busy = false, quit = false;
+    std::thread thread;
+};
+} // namespace
+
+void requestJobsToStop() noexcept
+{
+    stopRequested.store (true, std::memory_order_relaxed);
+}
+
+bool jobsStopRequested() noexcept
+{
+    return stopRequested.load (std::memory_order_relaxed);
 }
 
 ScopedDecoderTables::ScopedDecoderTables (double recordingSampleRate)
@@ -62,6 +150,18 @@ bool PendingWavFile::write (const juce::AudioBuffer<float>& buffer, int numFrame
     return writer->writeFromAudioSampleBuffer (buffer, 0, numFrames) && ! stream->getStatus().failed();
 }
 
+bool PendingWavFile::write (const IntegerSampleBuffer& buffer, int numFrames)
+{
+    // The writer's array parameter is not const, but it only reads through it.
+    auto** channels = const_cast<const int**> (buffer.getArrayOfReadPointers());
+    return writer->write (channels, numFrames) && ! stream->getStatus().failed();
+}
+
+bool PendingWavFile::storesFloatingPoint() const
+{
+    return writer->isFloatingPoint();
+}
+
 juce::String PendingWavFile::finish()
 {
     writer->flush();
@@ -93,62 +193,33 @@ juce::String PendingWavFile::writeFailed() const
 }
 
 //==============================================================================
-ChunkPipeline::SerialWorker::SerialWorker()
-    : thread ([this] { loop(); })
+void IntegerSampleBuffer::setSize (int numChannels, int numFrames)
 {
+    channels = numChannels;
+    frames = numFrames;
+    samples.resize ((size_t) numChannels * (size_t) numFrames);
+    pointers.assign ((size_t) numChannels + 1, nullptr);
+
+    for (int c = 0; c < numChannels; ++c)
+        pointers[(size_t) c] = samples.data() + (size_t) c * (size_t) numFrames;
 }
 
-ChunkPipeline::SerialWorker::~SerialWorker()
+void IntegerSampleBuffer::clear() noexcept
 {
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        quit = true;
-    }
-
-    changed.notify_all();
-    thread.join();
+    std::fill (samples.begin(), samples.end(), 0);
 }
 
-void ChunkPipeline::SerialWorker::post (std::function<void()> task)
+void IntegerSampleBuffer::copyFrom (const IntegerSampleBuffer& other, int numFrames) noexcept
 {
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        jassert (! busy);
-        pending = std::move (task);
-        busy = true;
-    }
+    jassert (numFrames <= frames && numFrames <= other.frames);
 
-    changed.notify_all();
+    for (int c = 0; c < juce::jmin (channels, other.channels); ++c)
+        std::memcpy (pointers[(size_t) c], other.pointers[(size_t) c], (size_t) numFrames * sizeof (int));
 }
 
-void ChunkPipeline::SerialWorker::wait()
-{
-    std::unique_lock<std::mutex> lock (mutex);
-    changed.wait (lock, [this] { return ! busy; });
-}
-
-void ChunkPipeline::SerialWorker::loop()
-{
-    std::unique_lock<std::mutex> lock (mutex);
-
-    for (;;)
-    {
-        changed.wait (lock, [this] { return quit || pending != nullptr; });
-
-        if (pending == nullptr)
-            return; // quit with nothing left to do
-
-        auto task = std::move (pending);
-        pending = nullptr;
-        lock.unlock();
-        task();
-        lock.lock();
-        busy = false;
-        changed.notify_all();
-    }
-}
-
-ChunkPipeline::ChunkPipeline (int readChannels, int writeChannels)
+//==============================================================================
+template <typename Buffer>
+ChunkPipeline<Buffer>::ChunkPipeline (int readChannels, int writeChannels)
 {
     for (auto& buffer : readBuffers)
         buffer.setSize (readChannels, jobChunkFrames);
@@ -157,14 +228,16 @@ ChunkPipeline::ChunkPipeline (int readChannels, int writeChannels)
         buffer.setSize (writeChannels, jobChunkFrames);
 }
 
-bool ChunkPipeline::run (uint64_t totalFrames, const Reader& read, const Renderer& render, const Writer& write)
+template <typename Buffer>
+ChunkRunEnd
+    ChunkPipeline<Buffer>::run (uint64_t totalFrames, const Reader& read, const Renderer& render, const Writer& write)
 {
     const auto chunks = (totalFrames + jobChunkFrames - 1) / jobChunkFrames;
     const auto framesOf = [&] (uint64_t chunk)
     { return (int) std::min<uint64_t> ((uint64_t) jobChunkFrames, totalFrames - chunk * jobChunkFrames); };
 
     SerialWorker reader, writer;
-    bool written = true;
+    bool written = true, stopped = false;
 
     if (chunks > 0)
         reader.post ([&] { read (readBuffers[0], 0, framesOf (0)); });
@@ -173,6 +246,12 @@ bool ChunkPipeline::run (uint64_t totalFrames, const Reader& read, const Rendere
     {
         const auto slot = (size_t) (chunk % 2);
         reader.wait();
+
+        if (jobsStopRequested())
+        {
+            stopped = true;
+            break;
+        }
 
         // The other read buffer was rendered in the last round: it takes the next chunk.
         if (chunk + 1 < chunks)
@@ -192,5 +271,12 @@ bool ChunkPipeline::run (uint64_t totalFrames, const Reader& read, const Rendere
 
     reader.wait();
     writer.wait();
-    return written;
+
+    if (stopped)
+        return ChunkRunEnd::stopped;
+
+    return written ? ChunkRunEnd::complete : ChunkRunEnd::writeFailed;
 }
+
+template class ChunkPipeline<juce::AudioBuffer<float>>;
+template class ChunkPipeline<IntegerSampleBuffer>;

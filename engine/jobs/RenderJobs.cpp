@@ -4,6 +4,7 @@
 #include "dsp/DecoderKernels.h"
 #include "jobs/JobPipeline.h"
 #include "jobs/ParallelBinaural.h"
+#include "recording/RegularFile.h"
 
 #include <cstring>
 #include <vector>
@@ -47,6 +48,40 @@ void deinterleave (const float* block, int stride, juce::AudioBuffer<float>& buf
             out[f] = block[stride * f + c];
     }
 }
+
+/** The outcome of a job whose chunks have run: the file completed and moved into place, or why not.
+    A stopped or failed job's file is removed when it goes. */
+JobOutcome finishJob (ChunkRunEnd end, PendingWavFile& file)
+{
+    if (end == ChunkRunEnd::stopped)
+        return JobOutcome::stopped();
+
+    if (end == ChunkRunEnd::writeFailed)
+        return JobOutcome::failed (file.writeFailed());
+
+    const auto finished = file.finish();
+    return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);
+}
+
+/** Copies frames [start, start + totalFrames) of a recording into the file as the reader hands
+    them over, unconverted: every sample comes out as it is stored, and frames past the recording's
+    end are silence. */
+ChunkRunEnd copySamples (juce::AudioFormatReader& reader, uint64_t start, uint64_t totalFrames, PendingWavFile& file)
+{
+    const int channels = (int) reader.numChannels;
+    ChunkPipeline<IntegerSampleBuffer> pipeline (channels, channels);
+
+    return pipeline.run (
+        totalFrames,
+        [&] (IntegerSampleBuffer& into, uint64_t first, int frames)
+        {
+            into.clear(); // what a failed read leaves is silence
+            reader.read (into.getArrayOfWritePointers(), channels, (juce::int64) (start + first), frames, false);
+        },
+        [] (const IntegerSampleBuffer& read, IntegerSampleBuffer& written, int frames)
+        { written.copyFrom (read, frames); },
+        [&] (const IntegerSampleBuffer& from, int frames) { return file.write (from, frames); });
+}
 } // namespace
 
 //==============================================================================
@@ -67,6 +102,9 @@ JobOutcome renderExport (const SRFile& recording,
 
     if (formatCode < SourceFormat::binaural || end <= start)
         return JobOutcome::nothingDone();
+
+    if (jobsStopRequested())
+        return JobOutcome::stopped();
 
     const auto length = end - start;
     const auto totalFrames = (length + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
@@ -91,6 +129,11 @@ JobOutcome renderExport (const SRFile& recording,
     if (error.isNotEmpty())
         return JobOutcome::failed (error);
 
+    // A recording that is not Ambisonics is copied as stored, unless it holds 32-bit integers,
+    // which JUCE's writer can only store as floats (renderChunk converts those below).
+    if (! ambisonics && reader.usesFloatingPointData == file.storesFloatingPoint())
+        return finishJob (copySamples (reader, start, totalFrames, file), file);
+
     float inputBlock[inputBlockFloats] = {};
     float outputBlock[outputBlockFloats] = {};
     const int mode = outputModeForExport (formatCode);
@@ -111,7 +154,7 @@ JobOutcome renderExport (const SRFile& recording,
 
     const auto renderChunk = [&] (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& written, int frames)
     {
-        if (! ambisonics)
+        if (! ambisonics) // a 32-bit integer recording, which the file stores as floats
         {
             for (int c = 0; c < written.getNumChannels(); ++c)
                 written.copyFrom (c, 0, read, c, 0, frames);
@@ -160,8 +203,8 @@ JobOutcome renderExport (const SRFile& recording,
     // in playback (JUCE's reader would fill them with copies of the last one).
     const int recordingChannels = (int) reader.numChannels;
     const int readChannels = ambisonics ? juce::jmax (recordingChannels, inputFrameStride) : recordingChannels;
-    ChunkPipeline pipeline (readChannels, outputChannels);
-    const bool complete = pipeline.run (
+    ChunkPipeline<juce::AudioBuffer<float>> pipeline (readChannels, outputChannels);
+    const auto runEnd = pipeline.run (
         totalFrames,
         [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
         {
@@ -174,11 +217,7 @@ JobOutcome renderExport (const SRFile& recording,
         renderChunk,
         [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
 
-    if (! complete)
-        return JobOutcome::failed (file.writeFailed());
-
-    const auto finished = file.finish();
-    return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);
+    return finishJob (runEnd, file);
 }
 
 //==============================================================================
@@ -283,7 +322,7 @@ void convertBlock (Conversion conversion, const float* input, float* output, int
 
 JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eqEnabled, const juce::File& destination)
 {
-    if (source.getFullPathName().isEmpty() || ! source.existsAsFile())
+    if (! isRegularFile (source))
         return JobOutcome::nothingDone();
 
     std::unique_ptr<SRFile> opened;
@@ -312,6 +351,9 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
     const auto totalFrames = (frameCount + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
     const auto endSample = (uint64_t) (recording.info.duration * recording.info.sampleRate);
 
+    if (jobsStopRequested())
+        return JobOutcome::stopped();
+
     const juce::ScopedNoDenormals noDenormals; // as playback and the export
     const ScopedAudioRenderingPause pause;
     const ScopedDecoderTables tables (recording.info.sampleRate);
@@ -328,8 +370,8 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
     float inputBlock[inputBlockFloats] = {};
     float outputBlock[inputBlockFloats] = {};
 
-    ChunkPipeline pipeline (bFormatChannels, bFormatChannels);
-    const bool complete = pipeline.run (
+    ChunkPipeline<juce::AudioBuffer<float>> pipeline (bFormatChannels, bFormatChannels);
+    const auto runEnd = pipeline.run (
         totalFrames,
         [&] (juce::AudioBuffer<float>& into, uint64_t first, int frames)
         {
@@ -348,9 +390,5 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
         },
         [&] (const juce::AudioBuffer<float>& from, int frames) { return file.write (from, frames); });
 
-    if (! complete)
-        return JobOutcome::failed (file.writeFailed());
-
-    const auto finished = file.finish();
-    return finished.isEmpty() ? JobOutcome::written() : JobOutcome::failed (finished);
+    return finishJob (runEnd, file);
 }

@@ -1,6 +1,7 @@
 #include "library/AssetLibrary.h"
 
 #include "recording/FormatNames.h"
+#include "recording/RegularFile.h"
 #include "recording/SRFile.h"
 
 #include <algorithm>
@@ -193,10 +194,11 @@ private:
     bool cutFound = false;
 };
 
-/** The whole content of a file; false when it is a folder, cannot be opened, or reads short. */
+/** The whole content of a file; false when it is not a regular file (a folder, or a pipe that would
+    block the opening), cannot be opened, or reads short. */
 bool readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (file.isDirectory())
+    if (! isRegularFile (file))
         return false;
 
     juce::FileInputStream in (file);
@@ -240,7 +242,7 @@ juce::File AssetLibrary::locateFile (const juce::String& libraryPath)
 
 std::optional<AssetLibrary::Row> AssetLibrary::describeFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! isRegularFile (file))
         return std::nullopt;
 
     try

@@ -2,6 +2,7 @@
 
 #include "dsp/BlockDecoder.h"
 #include "dsp/DecoderKernels.h"
+#include "recording/RegularFile.h"
 
 namespace
 {
@@ -245,7 +246,7 @@ bool AudioPlayer::loadFile (const juce::File& file)
         releaseCurrentFile();
     }
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! isRegularFile (file))
         return false;
 
     // Opening reads the file's header and metadata: done outside the lock, so the device callback
@@ -285,7 +286,9 @@ void AudioPlayer::releaseCurrentFile()
 
 void AudioPlayer::installedSourceChanged()
 {
-    // A new source starts at its beginning, and a move asked for the old one does not apply to it.
+    // A new source starts at its beginning, from silent filter memories, and a move asked for the
+    // old one does not apply to it.
+    clearDecoderMemories();
     requestedMove.store (noMove);
     publishedPosition.store (0);
     totalLength.store (transport.getTotalLength());

@@ -23,6 +23,11 @@
       callback only tries: while the message thread holds it, that callback outputs silence. The
       transport's own lock is therefore only ever taken by the callback, or by the message thread
       while the callback is kept out.
+    - Whenever a source is installed or released, the message thread clears the decoder's filter
+      memories under callbackLock too, so that nothing of one recording rings on into the next
+      (not even while the next one waits to be started: the callback decodes its silence). The
+      callback decodes only while it holds that lock, and the jobs, the state's only other users,
+      run on the message thread: nothing else renders with the state meanwhile.
     - The play position reaches the message thread through publishedPosition, which the callback
       writes after each block; moves of the position (seeks, the trim range pulling it in) go the
       other way through the one-slot mailbox requestedMove, which the callback takes up at its

@@ -1,5 +1,6 @@
 #include "recording/SRFile.h"
 
+#include "recording/RegularFile.h"
 #include "recording/WavChunks.h"
 
 #include <cstdio>
@@ -182,10 +183,16 @@ void addIXMLChunk (const juce::File& file, juce::StringPairArray& metadata)
 //==============================================================================
 SRFile::SRFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! isRegularFile (file))
         throw std::runtime_error ("File does not exist");
 
-    auto clamped = std::make_unique<WavChunks::ClampedChunkStream> (std::make_unique<juce::FileInputStream> (file));
+    // JUCE's reader reads the chunk headers and list entries four bytes at a time: through a
+    // buffer, not a system call each.
+    constexpr int readerBufferBytes = 64 * 1024;
+    auto clamped = std::make_unique<juce::BufferedInputStream> (
+        new WavChunks::ClampedChunkStream (std::make_unique<juce::FileInputStream> (file)),
+        readerBufferBytes,
+        true);
     stream = clamped.get();
 
     juce::WavAudioFormat wav;

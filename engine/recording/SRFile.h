@@ -48,7 +48,8 @@ class SRFile
 {
 public:
     /** Opens and parses the recording. Throws std::runtime_error ("File does not exist") for an
-        empty path, a missing file or a folder; a file that the WAV reader refuses gives an object
+        empty path, a missing file, a folder, or anything else that is not a regular file (a pipe,
+        a socket, a device: see isRegularFile); a file that the WAV reader refuses gives an object
         whose reader is null. [message thread] */
     explicit SRFile (const juce::File& file);
 
@@ -73,9 +74,10 @@ public:
     int pendingFrames = 0;
 
     /** The stream on the file, owned by `reader` when there is one (JUCE's reader takes a stream
-        it accepts as a plain pointer), by this object otherwise. It is a file stream seen through
-        WavChunks::ClampedChunkStream, so that a header that lies about its sizes cannot make the
-        reader allocate or read past the file. */
+        it accepts as a plain pointer), by this object otherwise. It is a buffer over a file stream
+        seen through WavChunks::ClampedChunkStream, so that a header that lies about its sizes or
+        claims millions of entries cannot make the reader allocate, read past the file or take
+        long, and the reader's small reads are not a system call each. */
     juce::InputStream* stream = nullptr;
 
     /** One block of the first four channels as stored, interleaved (see BlockLayout.h). */

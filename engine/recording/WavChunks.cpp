@@ -1,63 +1,38 @@
 #include "recording/WavChunks.h"
 
-#include "recording/XmlText.h"
+#include "recording/WavReaderWalk.h"
 
 namespace WavChunks
 {
 namespace
 {
-    bool idEquals (const char* bytes, const char* chunkId)
-    {
-        return std::memcmp (bytes, chunkId, 4) == 0;
-    }
-
-    juce::uint32 readLittleEndian32 (const char* bytes)
-    {
-        return juce::ByteOrder::littleEndianInt (bytes);
-    }
-
-    constexpr juce::int64 riffHeaderBytes = 12;
-    constexpr juce::int64 chunkHeaderBytes = 8;
+    using namespace ReaderMirror;
 
     struct Chunk
     {
-        char id[4];
+        juce::uint32 id;
         juce::int64 position; // of the chunk's header
         juce::int64 length; // as the file claims it (an RF64 data chunk's from the ds64 chunk)
         juce::int64 available; // bytes the file holds after the header
 
         juce::int64 bodyStart() const { return position + chunkHeaderBytes; }
-        bool is (const char* chunkId) const { return idEquals (id, chunkId); }
     };
-
-    /** The chunk types JUCE's reader reads; any other type with a length of zero ends its walk. */
-    bool readByJuce (const Chunk& chunk)
-    {
-        for (const auto* id :
-             { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "LIST", "acid", "Trkn", "axml", "iXML" })
-            if (chunk.is (id))
-                return true;
-
-        return false;
-    }
 
     /** Calls visit (chunk) for each chunk of a RIFF or RF64 WAVE stream in turn, until it returns
         false, a header cannot be read, or a chunk runs past the end of the stream (nothing can
         follow it). The chunks are the ones JUCE's reader walks through: an RF64 data chunk's
         length is the data size of the ds64 chunk, and the walk ends at an empty chunk of a type
-        the reader does not know, as its walk does. The headers are read through a buffer, and the
-        walk is bounded by the stream's length, so a header that lies about its sizes cannot make
-        it loop. False when the stream is not a WAVE file. */
+        the reader does not know, as its walk does. The headers are read through a window of the
+        file, and the walk is bounded by the stream's length and maxWalkedChunks, so a header that
+        lies about its sizes cannot make it loop. False when the stream is not a WAVE file. */
     template <typename Visit>
     bool forEachChunk (juce::InputStream& source, bool& isRf64, Visit&& visit)
     {
-        const auto totalLength = source.getTotalLength();
-        constexpr int walkBufferBytes = 4096;
-        juce::BufferedInputStream input (&source, walkBufferBytes, false);
+        Window window (source);
+        const auto totalLength = window.getTotalLength();
         char header[riffHeaderBytes];
 
-        if (totalLength < riffHeaderBytes || ! input.setPosition (0)
-            || input.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
+        if (! window.read (0, header, (int) riffHeaderBytes))
             return false;
 
         isRf64 = idEquals (header, "RF64");
@@ -68,35 +43,30 @@ namespace
         auto position = riffHeaderBytes;
         juce::int64 rf64DataLength = 0;
 
-        while (position + chunkHeaderBytes <= totalLength)
+        for (juce::int64 walked = 0; position + chunkHeaderBytes <= totalLength && walked < maxWalkedChunks; ++walked)
         {
             char chunkHeader[chunkHeaderBytes];
 
-            if (! input.setPosition (position)
-                || input.read (chunkHeader, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
+            if (! window.read (position, chunkHeader, (int) chunkHeaderBytes))
                 break;
 
-            Chunk chunk { {},
+            Chunk chunk { readLittleEndian32 (chunkHeader),
                           position,
                           readLittleEndian32 (chunkHeader + 4),
                           totalLength - position - chunkHeaderBytes };
-            std::memcpy (chunk.id, chunkHeader, 4);
 
             // The ds64 chunk comes first: the RIFF size, the data size, the sample count.
             constexpr int ds64DataSizeOffset = 8;
 
-            if (isRf64 && position == riffHeaderBytes && chunk.is ("ds64") && chunk.length >= ds64DataSizeOffset + 8)
-            {
-                char ds64[ds64DataSizeOffset + 8];
+            if (isRf64 && position == riffHeaderBytes && chunk.id == fourcc ("ds64")
+                && chunk.length >= ds64DataSizeOffset + 8)
+                rf64DataLength = window.read64 (chunk.bodyStart() + ds64DataSizeOffset);
 
-                if (input.read (ds64, (int) sizeof (ds64)) == (int) sizeof (ds64))
-                    rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + ds64DataSizeOffset);
-            }
-
-            if (isRf64 && chunk.is ("data") && rf64DataLength > 0)
+            if (isRf64 && chunk.id == fourcc ("data") && rf64DataLength > 0)
                 chunk.length = rf64DataLength;
 
-            if (! visit (chunk) || chunk.length > chunk.available || (chunk.length == 0 && ! readByJuce (chunk)))
+            if (! visit (chunk) || chunk.length > chunk.available
+                || (chunk.length == 0 && kindOf (chunk.id, 0) == unknownKind))
                 break;
 
             position = chunk.bodyStart() + chunk.length + (chunk.length & 1);
@@ -109,12 +79,13 @@ namespace
 bool readChunk (juce::InputStream& input, const char* chunkId, juce::MemoryBlock& result)
 {
     bool isRf64 = false, found = false;
+    const auto wanted = fourcc (chunkId);
 
     forEachChunk (input,
                   isRf64,
                   [&] (const Chunk& chunk)
                   {
-                      if (! chunk.is (chunkId))
+                      if (chunk.id != wanted)
                           return true;
 
                       if (chunk.length > maxChunkBytes || ! input.setPosition (chunk.bodyStart()))
@@ -129,60 +100,24 @@ bool readChunk (juce::InputStream& input, const char* chunkId, juce::MemoryBlock
     return found;
 }
 
+//==============================================================================
 ClampedChunkStream::ClampedChunkStream (std::unique_ptr<juce::InputStream> sourceToUse)
     : source (std::move (sourceToUse))
+    , totalLength (source->getTotalLength())
 {
-    // RF64 files keep their real sizes in the ds64 chunk; their lengths are left as they are.
-    bool isRf64 = false;
+    ReaderMirror::ReaderWalk (*source, patches).run();
 
-    forEachChunk (*source,
-                  isRf64,
-                  [&] (const Chunk& chunk)
-                  {
-                      if (chunk.length > chunk.available && ! isRf64)
-                          patches.push_back (lengthPatch (chunk.position + 4, (juce::uint32) chunk.available));
+    std::sort (patches.begin(), patches.end(), [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
 
-                      // JUCE's reader parses these as XML, for metadata the program does not use.
-                      // It gets to see only those its parser can take: the chunk itself is still
-                      // there for those who read the file directly (the recorder's dual-format flag
-                      // is found in its bytes).
-                      if ((chunk.is ("iXML") || chunk.is ("axml"))
-                          && ! holdsParseableXml (chunk.bodyStart(), juce::jmin (chunk.length, chunk.available)))
-                          patches.push_back ({ chunk.position, { 'J', 'U', 'N', 'K' } });
-
-                      return true;
-                  });
+    for (size_t i = 1; i < patches.size(); ++i)
+        jassert (patches[i - 1].offset + patches[i - 1].size <= patches[i].offset);
 
     source->setPosition (0);
 }
 
-ClampedChunkStream::Patch ClampedChunkStream::lengthPatch (juce::int64 offset, juce::uint32 length)
-{
-    Patch patch { offset, {} };
-
-    for (int i = 0; i < 4; ++i)
-        patch.bytes[i] = (char) ((length >> (8 * i)) & 0xff);
-
-    return patch;
-}
-
-bool ClampedChunkStream::holdsParseableXml (juce::int64 start, juce::int64 length)
-{
-    if (length > maxChunkBytes || ! source->setPosition (start))
-        return false;
-
-    juce::MemoryBlock bytes;
-    bytes.setSize ((size_t) length);
-
-    if (source->read (bytes.getData(), (int) length) != (int) length)
-        return false;
-
-    return isTextTheXmlParserCanTake (static_cast<const char*> (bytes.getData()), length);
-}
-
 juce::int64 ClampedChunkStream::getTotalLength()
 {
-    return source->getTotalLength();
+    return totalLength;
 }
 
 bool ClampedChunkStream::isExhausted()
@@ -205,10 +140,20 @@ int ClampedChunkStream::read (void* destBuffer, int maxBytesToRead)
     const auto start = source->getPosition();
     const auto numRead = source->read (destBuffer, maxBytesToRead);
 
-    for (const auto& patch : patches)
-        for (int i = 0; i < 4; ++i)
-            if (const auto at = patch.offset + i - start; at >= 0 && at < numRead)
-                static_cast<char*> (destBuffer)[at] = patch.bytes[i];
+    if (numRead <= 0 || patches.empty())
+        return numRead;
+
+    const auto end = start + numRead;
+    auto* bytes = static_cast<char*> (destBuffer);
+    auto patch = std::upper_bound (patches.begin(),
+                                   patches.end(),
+                                   start,
+                                   [] (juce::int64 position, const Patch& p) { return position < p.offset + p.size; });
+
+    for (; patch != patches.end() && patch->offset < end; ++patch)
+        for (int i = 0; i < patch->size; ++i)
+            if (const auto at = patch->offset + i - start; at >= 0 && at < numRead)
+                bytes[at] = patch->bytes[i];
 
     return numRead;
 }

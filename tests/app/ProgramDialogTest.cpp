@@ -31,18 +31,6 @@ WavFixture recordingFixture (const juce::String& codingHistory)
     return fixture;
 }
 
-bool waitUntilGone (const juce::String& windowTitle, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (findWindows (windowTitle).isEmpty())
-            return true;
-        juce::Thread::sleep (50);
-    }
-    return false;
-}
-
 struct LanguageCase
 {
     const char* language;

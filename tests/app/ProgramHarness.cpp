@@ -280,3 +280,253 @@ juce::Image takeScreenshot (const juce::File& saveAs)
     runCommand ({ "import", "-window", "root", saveAs.getFullPathName() });
     return juce::ImageFileFormat::loadFrom (saveAs);
 }
+
+//==============================================================================
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    {
+        if (it->value.has_value())
+            setenv (it->name.toRawUTF8(), it->value->toRawUTF8(), 1);
+        else
+            unsetenv (it->name.toRawUTF8());
+    }
+}
+
+void ScopedEnvironment::set (const juce::String& name, const juce::String& value)
+{
+    const char* before = getenv (name.toRawUTF8());
+    saved.push_back ({ name, before != nullptr ? std::optional<juce::String> (juce::String (before)) : std::nullopt });
+    setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+}
+
+//==============================================================================
+JackTestServer::JackTestServer (const juce::File& folder, const juce::String& serverName)
+    : name (serverName)
+    , configuration (folder.getChildFile (serverName + ".asound.conf"))
+    , logFile (folder.getChildFile (serverName + ".jackd.log"))
+{
+    folder.createDirectory();
+    juce::String text;
+    text << "pcm.!default {\n"
+         << "    type jack\n"
+         << "    playback_ports {\n";
+    for (int port = 0; port < 6; ++port)
+        text << "        " << port << " system:playback_" << (port + 1) << "\n";
+    text << "    }\n"
+         << "    hint { show on description \"JACK test device\" }\n"
+         << "}\n"
+         << "ctl.!default { type hw card 0 }\n";
+    configuration.replaceWithText (text);
+}
+
+JackTestServer::~JackTestServer()
+{
+    stop (SIGTERM);
+
+    // JACK keeps a table of eight servers for the whole machine, and a server killed outright
+    // leaves its row behind for good ("Too many servers already active" for every server after the
+    // eighth). A server of the same name takes the row back when it starts and frees it when it
+    // stops normally.
+    if (leftRegistration && start (reclaimStartMilliseconds))
+        stop (SIGTERM);
+}
+
+bool JackTestServer::start (int milliseconds)
+{
+    stop (SIGTERM);
+
+    // The dummy driver as tools/with-jack starts it: 48 kHz, 256-frame periods, six playback ports.
+    std::vector<std::string> arguments { "jackd", "--no-realtime", "-n", name.toStdString() };
+    for (const char* driverArgument : { "-d", "dummy", "-r", "48000", "-p", "256", "-P", "6", "-C", "0" })
+        arguments.emplace_back (driverArgument);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const std::string out = logFile.getFullPathName().toStdString();
+    posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    if (posix_spawnp (&processId, "jackd", &actions, nullptr, argv.data(), environ) != 0)
+        processId = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    if (processId <= 0)
+        return false;
+
+    const auto seconds = juce::String (juce::jmax (1, milliseconds / 1000));
+    juce::ChildProcess wait;
+    if (! wait.start ({ "jack_wait", "-s", name, "-w", "-t", seconds }, 0))
+        return false;
+    wait.waitForProcessToFinish (milliseconds + 1000);
+    if (wait.getExitCode() != 0)
+        return false;
+
+    // A server that has ended already (one that found JACK's table of servers full ends at once) is
+    // no server to test with, whatever jack_wait saw.
+    int status = 0;
+    if (waitpid (processId, &status, WNOHANG) == processId)
+    {
+        processId = -1;
+        return false;
+    }
+    return true;
+}
+
+void JackTestServer::stop (int signal)
+{
+    if (processId <= 0)
+        return;
+
+    kill (processId, signal);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) stopGraceMilliseconds;
+    int status = 0;
+    while (waitpid (processId, &status, WNOHANG) != processId)
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+        {
+            kill (processId, SIGKILL);
+            waitpid (processId, &status, 0);
+            break;
+        }
+        juce::Thread::sleep (pollMilliseconds);
+    }
+    if (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL)
+        leftRegistration = true;
+    processId = -1;
+}
+
+juce::StringArray JackTestServer::ports() const
+{
+    auto lines = juce::StringArray::fromLines (runCommand ({ "jack_lsp", "-s", name }));
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+juce::String JackTestServer::log() const
+{
+    return logFile.loadFileAsString();
+}
+
+bool waitUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (50);
+    }
+}
+
+juce::File screenshotFile (const juce::String& name)
+{
+    auto folder = juce::File (SONARIUM_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder.getChildFile (name + ".png");
+}
+
+int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    constexpr int tolerance = 12;
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) < tolerance
+                && std::abs (p.getGreen() - colour.getGreen()) < tolerance
+                && std::abs (p.getBlue() - colour.getBlue()) < tolerance)
+                ++count;
+        }
+
+    return count;
+}
+
+bool waitForPixels (juce::Rectangle<int> area, juce::Colour colour, const juce::String& name, int milliseconds)
+{
+    constexpr int enoughPixels = 20;
+    return waitUntil ([&] { return pixelsNear (takeScreenshot (screenshotFile (name)), area, colour) > enoughPixels; },
+                      milliseconds);
+}
+
+bool waitUntilGone (const juce::String& title, int milliseconds)
+{
+    return waitUntil ([&] { return findWindows (title).isEmpty(); }, milliseconds);
+}
+
+std::optional<WindowGeometry> waitForGeometry (const juce::String& windowId,
+                                               const std::function<bool (const WindowGeometry&)>& condition,
+                                               int milliseconds)
+{
+    std::optional<WindowGeometry> geometry;
+    waitUntil (
+        [&]
+        {
+            geometry = windowGeometry (windowId);
+            return geometry.has_value() && condition (*geometry);
+        },
+        milliseconds);
+    return geometry;
+}
+
+namespace
+{
+juce::Image screenArea (juce::Rectangle<int> area)
+{
+    const juce::TemporaryFile file (".png");
+    const auto shot = takeScreenshot (file.getFile());
+    return shot.isValid() ? shot.getClippedImage (area.getIntersection (shot.getBounds())).createCopy() : juce::Image();
+}
+
+int pixelsDifferent (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight();
+
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+} // namespace
+
+bool waitForPainted (const juce::String& windowId, int milliseconds)
+{
+    constexpr int drawnPixels = 300;
+    return waitUntil (
+        [&]
+        {
+            const auto geometry = windowGeometry (windowId);
+            if (! geometry.has_value())
+                return false;
+
+            const auto shot = screenArea ({ geometry->x, geometry->y, geometry->width, geometry->height });
+            if (! shot.isValid())
+                return false;
+
+            const auto ground = shot.getPixelAt (shot.getWidth() / 2, 1);
+            int count = 0;
+            for (int y = 0; y < shot.getHeight() && count <= drawnPixels; ++y)
+                for (int x = 0; x < shot.getWidth(); ++x)
+                    if (shot.getPixelAt (x, y) != ground)
+                        ++count;
+            return count > drawnPixels;
+        },
+        milliseconds);
+}
+
+bool waitForChangeOnScreen (juce::Rectangle<int> area, const std::function<void()>& action, int milliseconds)
+{
+    const auto before = screenArea (area);
+    action();
+    return waitUntil ([&] { return pixelsDifferent (before, screenArea (area)) > 0; }, milliseconds);
+}

@@ -8,8 +8,9 @@
 /** The main window's title, by which the tests find it. */
 inline constexpr const char* programTitle = "KEVA Sonarium";
 
-/** How long the tests wait for the program's window, at most. */
-inline constexpr int programStartMilliseconds = 10000;
+/** How long the tests wait for the program's window, at most: far above the second or two it takes,
+    for a loaded machine (the first start after a build was once seen to take over ten seconds). */
+inline constexpr int programStartMilliseconds = 30000;
 
 /** True when the test runs on a display (the test command gives it one: tools/with-display). */
 inline bool hasDisplay()
@@ -108,3 +109,91 @@ juce::Image takeScreenshot (const juce::File& saveAs);
 
 /** Runs a program with these arguments and returns its standard output (trimmed). */
 juce::String runCommand (const juce::StringArray& arguments);
+
+/** Sets environment variables of this process for as long as it lives, and puts back what was there
+    before. A program started meanwhile gets them: RunningProgram passes this process's environment on. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment();
+
+    void set (const juce::String& name, const juce::String& value);
+
+private:
+    struct Saved
+    {
+        juce::String name;
+        std::optional<juce::String> value;
+    };
+    std::vector<Saved> saved;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
+};
+
+/** A JACK dummy server of a test's own, under a name of its own, beside the one the test command
+    starts (tools/with-jack), with an ALSA configuration whose default pcm plays into it as that
+    command's does. A program reaches it when ALSA_CONFIG_PATH names alsaConfiguration() and
+    JACK_DEFAULT_SERVER serverName(). Started and stopped by its pid; stopped when the object goes. */
+class JackTestServer
+{
+public:
+    JackTestServer (const juce::File& folder, const juce::String& serverName);
+    ~JackTestServer();
+
+    /** Starts the server and waits until it takes clients; false when it does not. */
+    bool start (int milliseconds);
+
+    /** Sends this signal to the server and waits until it has ended (killed when it has not after
+        a grace time). A server ended by SIGKILL is started and stopped once more when this object
+        goes, to free the row it keeps in JACK's table of servers. */
+    void stop (int signal);
+
+    const juce::String& serverName() const noexcept { return name; }
+    const juce::File& alsaConfiguration() const noexcept { return configuration; }
+
+    /** The server's ports, one name a line (jack_lsp). */
+    juce::StringArray ports() const;
+
+    /** Its log so far. */
+    juce::String log() const;
+
+private:
+    static constexpr int reclaimStartMilliseconds = 10000;
+
+    juce::String name;
+    juce::File configuration, logFile;
+    pid_t processId = -1;
+    bool leftRegistration = false;
+};
+
+/** Waits until the condition holds, looking every 50 ms; false when the time ran out first. */
+bool waitUntil (const std::function<bool()>& condition, int milliseconds);
+
+/** The file a screenshot of this name goes to, in the tests' screenshot folder. */
+juce::File screenshotFile (const juce::String& name);
+
+/** The number of pixels of the image's area (screen coordinates) within 12 of the colour in each
+    channel. */
+int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
+
+/** Waits until a screenshot shows more than 20 pixels of the colour in the area (screen
+    coordinates); the last screenshot taken is saved under the name. */
+bool waitForPixels (juce::Rectangle<int> area, juce::Colour colour, const juce::String& name, int milliseconds);
+
+/** Waits until no visible window has this title. */
+bool waitUntilGone (const juce::String& title, int milliseconds);
+
+/** Waits until the window's geometry satisfies the condition; the last geometry read (nothing when
+    the window could not be read). */
+std::optional<WindowGeometry> waitForGeometry (const juce::String& windowId,
+                                               const std::function<bool (const WindowGeometry&)>& condition,
+                                               int milliseconds);
+
+/** Waits until the window shows something drawn: more than a few hundred of its pixels on the
+    screen differ from the one at its centre's top. */
+bool waitForPainted (const juce::String& windowId, int milliseconds);
+
+/** Takes a screenshot of the area (screen coordinates), does the action, and waits until the area
+    shows something else. */
+bool waitForChangeOnScreen (juce::Rectangle<int> area, const std::function<void()>& action, int milliseconds);

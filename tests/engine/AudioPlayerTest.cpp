@@ -697,3 +697,100 @@ TEST_F (PlayerFixture, DecayingFilterTailsEndInZerosNotSubnormals)
         EXPECT_EQ (delivered.getMagnitude (80000, 10000), 0.0f) << "mode " << mode;
     }
 }
+
+namespace
+{
+struct StaleSoundCase
+{
+    const char* name;
+    int mode;
+};
+
+void PrintTo (const StaleSoundCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NextRecordingTest
+    : public PlayerFixture
+    , public testing::WithParamInterface<StaleSoundCase>
+{
+};
+} // namespace
+
+TEST_P (NextRecordingTest, HoldsNothingOfTheRecordingPlayedBefore)
+{
+    // Every mode with the correction filter on, so that each has a filter memory to carry over:
+    // the correction filter's in all of them, the binaural FIRs' and the LFE low-pass' of their own.
+    delegate.mode.store (GetParam().mode);
+    const auto earlier = writeRecording ("earlier.wav", 4, 48000);
+    const auto next = writeRecording ("next.wav", 4, 48000, "Rec Mode=AmbiX;");
+    constexpr int framesHeard = 4800;
+    // Two callbacks: the first after a load settles the transport and decodes nothing. Together
+    // shorter than the binaural FIRs, so that what rings on is heard after the start too.
+    constexpr int framesStopped = 960;
+    constexpr int channels = 6;
+
+    // The device runs on while the loaded recording waits to be started, as it does in the program.
+    struct Heard
+    {
+        juce::AudioBuffer<float> whileStopped, afterStart;
+    };
+
+    const auto waitThenPlay = [&] (AudioPlayer& player)
+    {
+        Heard heard;
+        heard.whileStopped = play (player, { 480 }, framesStopped, channels);
+        player.start();
+        heard.afterStart = play (player, { 480 }, framesHeard, channels);
+        return heard;
+    };
+
+    resetDecoder();
+    AudioPlayer fresh;
+    fresh.prepareToPlay (480, rate);
+    fresh.setSpatialEqEnabled (true);
+    ASSERT_TRUE (fresh.loadFile (next));
+    const auto afterFreshStart = waitThenPlay (fresh);
+
+    for (int c = 0; c < channels; ++c)
+        ASSERT_EQ (afterFreshStart.whileStopped.getMagnitude (c, 0, framesStopped), 0.0f);
+
+    // The next recording selected straight after the earlier one, and through a row whose file is
+    // missing (the player's file released in between).
+    for (const bool throughMissingRow : { false, true })
+    {
+        SCOPED_TRACE (throughMissingRow ? "through a missing row" : "directly");
+        resetDecoder();
+        AudioPlayer player;
+        player.prepareToPlay (480, rate);
+        player.setSpatialEqEnabled (true);
+        ASSERT_TRUE (player.loadFile (earlier));
+        player.start();
+        play (player, { 480 }, 9600, channels); // stopped mid-sound: every memory holds some
+
+        if (throughMissingRow)
+        {
+            EXPECT_FALSE (player.loadFile (folder.file ("missing.wav")));
+        }
+
+        ASSERT_TRUE (player.loadFile (next));
+        const auto heard = waitThenPlay (player);
+
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (heard.whileStopped.getMagnitude (c, 0, framesStopped), 0.0f) << "channel " << c;
+
+        for (int c = 0; c < channels; ++c)
+            for (int f = 0; f < framesHeard; ++f)
+                ASSERT_EQ (heard.afterStart.getSample (c, f), afterFreshStart.afterStart.getSample (c, f))
+                    << "channel " << c << " frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (OutputModes,
+                          NextRecordingTest,
+                          testing::Values (StaleSoundCase { "stereo", OutputMode::stereo },
+                                           StaleSoundCase { "binaural", OutputMode::binaural },
+                                           StaleSoundCase { "surround", OutputMode::surround },
+                                           StaleSoundCase { "customStereo", OutputMode::customStereo }),
+                          [] (const testing::TestParamInfo<StaleSoundCase>& p) { return std::string (p.param.name); });

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 
 namespace
@@ -506,6 +508,164 @@ TEST_F (ExportTest, RecordingRateTablesDuringTheExportOnly)
 
     EXPECT_EQ (installedDecoderRateIndex(), decoderRateIndexFor (48000.0));
 }
+
+//==============================================================================
+namespace
+{
+/** Where the bytes of the first chunk with this id start in a RIFF WAVE file, and how many there
+    are; nothing when the file has no such chunk. */
+std::optional<std::pair<size_t, size_t>> findChunk (const juce::MemoryBlock& file, const char* id)
+{
+    const auto* bytes = static_cast<const unsigned char*> (file.getData());
+    size_t at = 12;
+
+    while (at + 8 <= file.getSize())
+    {
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + at + 4);
+
+        if (std::memcmp (bytes + at, id, 4) == 0)
+            return std::make_pair (at + 8, std::min (length, file.getSize() - at - 8));
+
+        at += 8 + length + (length & 1);
+    }
+
+    return std::nullopt;
+}
+
+juce::MemoryBlock dataChunkOf (const juce::File& wavFile)
+{
+    juce::MemoryBlock file;
+    wavFile.loadFileAsData (file);
+    const auto data = findChunk (file, "data");
+    EXPECT_TRUE (data.has_value()) << wavFile.getFullPathName();
+    return data.has_value() ? juce::MemoryBlock (static_cast<const char*> (file.getData()) + data->first, data->second)
+                            : juce::MemoryBlock();
+}
+
+struct CopyCase
+{
+    int bitsPerSample; // 32: floating point; 8: unsigned, as WAV stores it
+    int channels;
+    bool trimmed;
+};
+
+std::string copyCaseName (const testing::TestParamInfo<CopyCase>& info)
+{
+    const auto& c = info.param;
+    return std::to_string (c.bitsPerSample) + (c.bitsPerSample == 32 ? "BitFloat" : "Bit") + std::to_string (c.channels)
+           + "Channels" + (c.trimmed ? "Trimmed" : "Whole");
+}
+
+void PrintTo (const CopyCase& c, std::ostream* out)
+{
+    *out << c.bitsPerSample << "-bit, " << c.channels << " channels, " << (c.trimmed ? "trimmed" : "whole");
+}
+
+class ExactCopyTest
+    : public ExportTest
+    , public testing::WithParamInterface<CopyCase>
+{
+};
+} // namespace
+
+TEST_P (ExactCopyTest, WritesTheSamplesOfTheRangeUnchanged)
+{
+    const auto& c = GetParam();
+    constexpr double copyRate = 48000.0;
+    constexpr int frames = 5000; // not whole blocks: the whole recording is extended with silence
+    const int bytesPerSample = c.bitsPerSample / 8;
+    const int frameBytes = bytesPerSample * c.channels;
+
+    // A ramp over the samples in file order from the lowest value to the highest: for integers
+    // -2^(n-1) and 2^(n-1)-1 (stored plus 128 in an 8-bit file), for floats -1.5 and 1.5 (a float
+    // file keeps values past full scale).
+    auto fixture = recordingFixture (c.channels,
+                                     copyRate,
+                                     frames,
+                                     c.channels == 6 ? "Ambisonics=Surround;" : "Ambisonics=Stereo;");
+    fixture.bitsPerSample = c.bitsPerSample;
+    const auto source = fixture.writeTo (folder.file ("plain.wav"));
+
+    juce::MemoryBlock sourceFile;
+    source.loadFileAsData (sourceFile);
+    const auto data = findChunk (sourceFile, "data");
+    ASSERT_TRUE (data.has_value());
+    ASSERT_EQ (data->second, (size_t) (frames * frameBytes));
+    auto* samples = static_cast<unsigned char*> (sourceFile.getData()) + data->first;
+    const auto count = (juce::int64) frames * c.channels;
+
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        juce::uint64 bits = 0;
+
+        if (c.bitsPerSample == 32)
+        {
+            const auto value = (float) (-1.5 + 3.0 * (double) i / (double) (count - 1));
+            juce::uint32 floatBits = 0;
+            std::memcpy (&floatBits, &value, sizeof (value));
+            bits = floatBits;
+        }
+        else
+        {
+            const auto lowest = -(juce::int64 (1) << (c.bitsPerSample - 1));
+            const auto highest = -lowest - 1;
+            bits = (juce::uint64) (lowest + (highest - lowest) * i / (count - 1) + (c.bitsPerSample == 8 ? 128 : 0));
+        }
+
+        for (int b = 0; b < bytesPerSample; ++b)
+            samples[i * bytesPerSample + b] = (unsigned char) ((bits >> (8 * b)) & 0xff); // little-endian
+    }
+
+    ASSERT_TRUE (source.replaceWithData (sourceFile.getData(), sourceFile.getSize()));
+    const auto recording = openRecording (source);
+    ASSERT_NE (recording->reader, nullptr);
+
+    // The range (trimmed: 0.0625 s to 0.09375 s, above half of full scale from frame 3750 on), and
+    // the frames after it that extend it to whole blocks: the recording's where it has them,
+    // silence past its end.
+    const int first = c.trimmed ? 3000 : 0;
+    const int end = c.trimmed ? 4500 : frames;
+    const int written = (end - first + decodeBlockSize - 1) / decodeBlockSize * decodeBlockSize;
+    juce::MemoryBlock expected ((size_t) (written * frameBytes), true);
+
+    if (c.bitsPerSample == 8)
+        expected.fillWith (128); // silence
+    const int fromRecording = std::min (written, frames - first);
+    std::memcpy (expected.getData(), samples + first * frameBytes, (size_t) (fromRecording * frameBytes));
+
+    const auto destination = folder.file ("copy.wav");
+    const int formatCode = c.channels == 6 ? SourceFormat::surround : SourceFormat::stereo;
+    ASSERT_EQ (renderExport (*recording, formatCode, false, first / copyRate, end / copyRate, destination).kind,
+               JobOutcome::Kind::written);
+
+    const auto copy = dataChunkOf (destination);
+    ASSERT_EQ (copy.getSize(), expected.getSize());
+    const auto* copied = static_cast<const unsigned char*> (copy.getData());
+    const auto* wanted = static_cast<const unsigned char*> (expected.getData());
+    const auto differing = std::mismatch (copied, copied + copy.getSize(), wanted).first - copied;
+    EXPECT_EQ (differing, (std::ptrdiff_t) copy.getSize()) << "first difference in frame " << differing / frameBytes
+                                                           << ", channel " << differing % frameBytes / bytesPerSample;
+}
+
+INSTANTIATE_TEST_SUITE_P (RecordingsThatAreNotAmbisonics,
+                          ExactCopyTest,
+                          testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<CopyCase> cases;
+
+                                  for (const int bits : { 16, 24 })
+                                      for (const int channels : { 2, 6 })
+                                          for (const bool trimmed : { false, true })
+                                              cases.push_back ({ bits, channels, trimmed });
+
+                                  cases.push_back ({ 8, 2, false });
+                                  cases.push_back ({ 8, 6, true });
+                                  cases.push_back ({ 32, 2, true });
+                                  cases.push_back ({ 32, 6, false });
+                                  return cases;
+                              }()),
+                          copyCaseName);
 
 //==============================================================================
 class ConversionTest : public testing::Test

@@ -412,6 +412,77 @@ TEST_F (PreferencesTest, ChoosingAFolderShowsItAndCommitsItWhenTheDialogCloses)
     EXPECT_EQ (folderChanges, 1);
 }
 
+struct TypedNameCase
+{
+    const char* label;
+    const char* typed; // typed into the chooser's name field, in a folder holding "notes.txt" and "takes/"
+    bool taken; // the folder shown and committed is the chosen one
+};
+
+void PrintTo (const TypedNameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const TypedNameCase typedNameCases[] = {
+    { "AFolder", "takes", true },
+    { "NothingTyped", "", true }, // the folder the chooser shows
+    { "ARegularFile", "notes.txt", false },
+    { "ANameThatDoesNotExist", "later", false },
+};
+
+class TypedNameTest
+    : public PreferencesTest
+    , public testing::WithParamInterface<TypedNameCase>
+{
+};
+
+TEST_P (TypedNameTest, OnlyAnExistingFolderIsTaken)
+{
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable())
+        << "this test drives the framework's own folder chooser; zenity or kdialog would replace it";
+
+    const auto& c = GetParam();
+    const auto shown = folder.get().getChildFile ("shown");
+    ASSERT_TRUE (shown.getChildFile ("takes").createDirectory());
+    ASSERT_TRUE (shown.getChildFile ("notes.txt").replaceWithText ("a regular file"));
+    const auto chosen = c.typed[0] == 0 ? shown : shown.getChildFile (c.typed);
+
+    settings().setValue (SettingsKeys::libraryPath, "/Users/a/Music/");
+    auto* panel = launch();
+    ASSERT_NE (panel, nullptr);
+
+    ModalDriver user (
+        [&] (juce::Component& top)
+        {
+            if (auto* chooser = dynamic_cast<juce::FileChooserDialogBox*> (&top))
+            {
+                auto* browser = findChild<juce::FileBrowserComponent> (*chooser);
+                browser->setRoot (shown);
+                browser->setFileName (c.typed);
+                chooser->exitModalState (1);
+            }
+            else
+            {
+                top.exitModalState (0);
+            }
+        });
+
+    panel->changeButton.triggerClick();
+    dispatchMessages (100);
+    EXPECT_EQ (panel->folderEditor.getText(), c.taken ? chosen.getFullPathName() : "/Users/a/Music/");
+
+    closeEverything();
+    EXPECT_EQ (settings().getValue (SettingsKeys::libraryPath),
+               c.taken ? chosen.getFullPathName() + "/" : "/Users/a/Music/");
+}
+
+INSTANTIATE_TEST_SUITE_P (Preferences,
+                          TypedNameTest,
+                          testing::ValuesIn (typedNameCases),
+                          [] (const testing::TestParamInfo<TypedNameCase>& param)
+                          { return std::string (param.param.label); });
+
 TEST_F (PreferencesTest, CancellingTheChooserChangesNothing)
 {
     settings().setValue (SettingsKeys::libraryPath, "/Users/a/Music/");

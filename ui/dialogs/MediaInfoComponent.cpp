@@ -1,6 +1,7 @@
 #include "dialogs/MediaInfoComponent.h"
 
 #include "panels/TimeFormat.h"
+#include "recording/RegularFile.h"
 #include "theme/Fonts.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ std::unique_ptr<MediaInfoComponent> MediaInfoComponent::createFor (const Recordi
 
     const juce::File file (info.path);
 
-    if (! file.existsAsFile())
+    if (! isRegularFile (file))
         return nullptr;
 
     std::unique_ptr<MediaInfoComponent> content (new MediaInfoComponent());

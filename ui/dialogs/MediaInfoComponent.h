@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopOpener.h"
 #include "playback/IMediaPlayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,7 +53,8 @@ public:
     juce::File shownFile;
 
     /** What a press on the file name does with shownFile: shows it in the file manager. */
-    std::function<void (const juce::File&)> revealFile = [] (const juce::File& file) { file.revealToUser(); };
+    std::function<void (const juce::File&)> revealFile = [] (const juce::File& file)
+    { DesktopOpener::revealInFileManager (file); };
 
 private:
     MediaInfoComponent();

@@ -167,7 +167,14 @@ void SettingsComponent::chooseFolder()
     if (! chooser.browseForDirectory() || panel == nullptr)
         return;
 
-    folderEditor.setText (chooser.getResult().getFullPathName(), true);
+    // The framework's own chooser takes whatever name is typed into it, a file or nothing at all:
+    // only an existing folder can hold the library.
+    const auto chosen = chooser.getResult();
+
+    if (! chosen.isDirectory())
+        return;
+
+    folderEditor.setText (chosen.getFullPathName(), true);
 }
 
 void SettingsComponent::commitFolder()

@@ -8,6 +8,7 @@
 #include "jobs/RenderJobs.h"
 #include "panels/ToolbarComponent.h" // the process-wide correction-filter switch
 #include "recording/FormatNames.h"
+#include "recording/RegularFile.h"
 #include "theme/Fonts.h"
 
 #include <filesystem>
@@ -481,7 +482,7 @@ void AmbiFileBrowserComponent::convertToBFormat()
 
     const auto source = getSelectedFile();
 
-    if (source.getFullPathName().isEmpty() || ! source.existsAsFile())
+    if (! isRegularFile (source))
     {
         sendChangeMessage(); // the owner shows that the file is missing
         return;

@@ -117,12 +117,24 @@ NavBarComponent::NavBarComponent (juce::AudioDeviceManager* deviceManagerToUse)
     }
 
     if (deviceManager != nullptr)
+    {
         deviceButton.setButtonText (openDeviceName());
+        deviceManager->addChangeListener (this);
+    }
 
     outputModeButtons[0].triggerClick();
 }
 
-NavBarComponent::~NavBarComponent() = default;
+NavBarComponent::~NavBarComponent()
+{
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener (this);
+}
+
+void NavBarComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    deviceButton.setButtonText (openDeviceName());
+}
 
 int NavBarComponent::getOutputMode() const noexcept
 {

@@ -19,6 +19,7 @@
 class NavBarComponent
     : public juce::Component
     , public juce::ChangeBroadcaster
+    , private juce::ChangeListener
 {
 private:
     // The output devices the menu lists are this type's; found at the first opening of the menu,
@@ -65,12 +66,14 @@ public:
         the button that turns on with a notification. */
     std::array<QVImageButton, numOutputModes> outputModeButtons;
 
-    /** Shows the name of the open output device; read by the owner, written by the bar. */
+    /** Shows the name of the open output device, also after the device manager closed or opened
+        one by itself (a device that went away); read by the owner, written by the bar. */
     QVImageButton deviceButton;
 
 private:
     void findDeviceType();
     juce::String openDeviceName() const;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void modeButtonStateChanged (int mode);
 
     // Written on the message thread when a mode button turns on (never when one turns off, so that
