@@ -11,7 +11,6 @@
 #include "panels/AmbiFileBrowserComponent.h"
 #include "panels/MissingFileComponent.h"
 #include "panels/NavBarComponent.h"
-#include "panels/TimeFormat.h"
 #include "panels/ToolbarComponent.h"
 #include "platform/DesktopOpener.h"
 #include "recording/RegularFile.h"
@@ -29,30 +28,6 @@ constexpr int navBarHeight = 64;
 constexpr int panelTop = 80;
 constexpr int libraryWidth = 280;
 constexpr int playerLeft = 296;
-
-constexpr int customStereoMode = 3;
-
-/** The sphere's speaker layout for an output mode: stereo and binaural 0, 5.1 1, custom stereo 2. */
-int markerLayoutFor (int outputMode)
-{
-    switch (outputMode)
-    {
-        case 2:
-            return 1;
-        case customStereoMode:
-            return 2;
-        default:
-            return 0;
-    }
-}
-
-/** A marker angle in radians, (-pi, pi], as whole-degree slider text: azimuths count the other way. */
-double sliderDegreesFor (float radians, bool azimuth)
-{
-    const float turned = radians < 0.0f ? radians + 6.2831855f : radians;
-    const double degrees = (double) turned * 57.29577951308232;
-    return azimuth ? 360.0 - degrees : degrees;
-}
 
 const juce::String helpPageAddress()
 {
@@ -180,150 +155,26 @@ void MainComponent::libraryChanged()
 
 void MainComponent::showNothingToPlay()
 {
+    player.loadFile (juce::File());
+    toolbar->showNoRecording();
     toolbar->setVisible (false);
     missingFilePanel->isEmptyLibrary = browser->getNumRows() == 0;
     missingFilePanel->repaint();
     missingFilePanel->setVisible (true);
-
-    for (auto& button : navBar->outputModeButtons)
-        button.setEnabled (false);
-
-    player.loadFile (juce::File());
+    navBar->disableModes();
 }
 
 void MainComponent::showOpenedFile()
 {
-    auto& view = *toolbar;
-    const int format = player.getFileInfo().format;
-
-    // A two- or six-channel rendering plays in its own mode only.
-    const int ownMode = format == SourceFormat::binaural   ? 1
-                        : format == SourceFormat::stereo   ? 0
-                        : format == SourceFormat::surround ? 2
-                                                           : -1;
-    for (int mode = 0; mode < (int) navBar->outputModeButtons.size(); ++mode)
-        navBar->outputModeButtons[(size_t) mode].setEnabled (ownMode < 0 || mode == ownMode);
-    if (ownMode >= 0)
-        navBar->outputModeButtons[(size_t) ownMode].triggerClick();
-
-    if (view.player != &player)
-    {
-        view.player = &player;
-        player.addChangeListener (&view);
-    }
-
-    const bool ambisonics = format < 3;
-    view.formatImage.setImage (ToolbarComponent::formatPictureFor (format));
-    view.formatImage.setVisible (! ambisonics);
-    view.sphere.setVisible (ambisonics);
-
-    // Whatever mode a previous file left on the sphere, it shows the arrows of the current one.
-    if (ambisonics)
-        switchSpeakerArrows (markerLayoutFor (view.outputMode));
-
-    using SliderSet = ToolbarComponent::SliderSet;
-    view.showSliders (! ambisonics                          ? SliderSet::none
-                      : view.outputMode != customStereoMode ? SliderSet::rotation
-                      : view.leftMicToggle.getToggleState() ? SliderSet::leftMicrophone
-                                                            : SliderSet::rightMicrophone);
-    view.updateFromSliders();
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &view.horizontalReadout,
-                                                                        &view.verticalReadout,
-                                                                        &view.horizontalCaption,
-                                                                        &view.verticalCaption,
-                                                                        &view.horizontalScale,
-                                                                        &view.verticalScale,
-                                                                        &view.filterButton })
-        c->setVisible (ambisonics);
-
-    const double length = player.getLengthInSeconds();
-    const auto zero = formatTime (0.0);
-    const auto whole = formatTime (length);
-    view.timeLabel.setText (zero + " / " + whole, juce::dontSendNotification);
-    view.startLabel.setText (zero, juce::dontSendNotification);
-    view.endLabel.setText (whole, juce::dontSendNotification);
-    view.exportLabel.setText (whole, juce::dontSendNotification);
-
-    // Every file starts with a clean trim control: no cue markers or range of the one before.
-    auto& trimmer = view.trimmer;
-    trimmer.cuePositions.clear();
-    if (length > 0.0)
-    {
-        trimmer.setMinAndMaxValues (player.getTrimStart() / length,
-                                    player.getTrimEnd() / length,
-                                    juce::dontSendNotification);
-        trimmer.setValue (player.getCurrentPosition() / length, juce::dontSendNotification);
-
-        if (auto* file = player.getCurrentFile(); file != nullptr && file->reader != nullptr)
-        {
-            const double frames = (double) file->reader->lengthInSamples;
-            for (const auto& cue : file->cuePoints)
-                trimmer.cuePositions.push_back ((double) (juce::uint32) cue.offset / frames);
-        }
-    }
-    else
-    {
-        trimmer.setMinAndMaxValues (0.0, 1.0, juce::dontSendNotification);
-        trimmer.setValue (0.0, juce::dontSendNotification);
-    }
-    trimmer.repaint();
-
-    view.playButton.setToggleState (false, juce::dontSendNotification);
-    view.applyTrim();
-
-    view.setVisible (true);
+    navBar->allowModesFor (player.getFileInfo().format);
+    toolbar->showOpenedRecording (player);
+    toolbar->setVisible (true);
     missingFilePanel->setVisible (false);
 }
 
 void MainComponent::outputModeChanged()
 {
-    const int mode = navBar->getOutputMode();
-    auto& view = *toolbar;
-    if (view.player == nullptr)
-        return;
-
-    view.outputMode = mode;
-    const int format = player.getFileInfo().format;
-
-    if (format > 2)
-    {
-        view.sphere.setVisible (false);
-        view.showSliders (ToolbarComponent::SliderSet::none);
-        view.updateFromSliders();
-        return;
-    }
-
-    switchSpeakerArrows (markerLayoutFor (mode));
-    view.sphere.setVisible (true);
-
-    if (mode != customStereoMode)
-    {
-        view.showSliders (ToolbarComponent::SliderSet::rotation);
-        view.updateFromSliders();
-        return;
-    }
-
-    view.sphere.setOrientation (0.0, 0.0, 0.0);
-    // The left microphone's sliders, whatever the toggles show.
-    view.showSliders (ToolbarComponent::SliderSet::leftMicrophone);
-    view.updateFromSliders();
-
-    const auto& scene = view.sphere.scene;
-    view.leftAzimuthSlider.setValue (sliderDegreesFor (scene.leftMicAzimuth, true), juce::sendNotificationAsync);
-    view.leftElevationSlider.setValue (sliderDegreesFor (scene.leftMicElevation, false), juce::sendNotificationAsync);
-    view.rightAzimuthSlider.setValue (sliderDegreesFor (scene.rightMicAzimuth, true), juce::sendNotificationAsync);
-    view.rightElevationSlider.setValue (sliderDegreesFor (scene.rightMicElevation, false), juce::sendNotificationAsync);
-}
-
-void MainComponent::switchSpeakerArrows (int layout)
-{
-    // The layout is stored also while the view has no GL content, so that the next content shows
-    // the arrows of the current mode.
-    auto& sphere = toolbar->sphere;
-    sphere.ready = false;
-    sphere.scene.setSpeakerMarkers (layout);
-    sphere.ready = true;
+    toolbar->setOutputMode (navBar->getOutputMode());
 }
 
 //==============================================================================

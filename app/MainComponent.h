@@ -68,7 +68,6 @@ private:
     void showNothingToPlay();
     void showOpenedFile();
     void outputModeChanged();
-    void switchSpeakerArrows (int layout);
 
     std::unique_ptr<ExportDialogs> exportDialogs;
 

@@ -73,6 +73,33 @@ void MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+juce::BorderSize<int> MainWindow::getContentComponentBorder()
+{
+    auto border = juce::DocumentWindow::getContentComponentBorder();
+
+    if (isKioskMode() && getMenuBarComponent() != nullptr)
+        border.setTop (border.getTop() + menuBarHeight);
+
+    return border;
+}
+
+void MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    if (auto* bar = getMenuBarComponent(); bar != nullptr && isKioskMode())
+    {
+        const auto border = getBorderThickness();
+        bar->setBounds (border.getLeft(), border.getTop(), getWidth() - border.getLeftAndRight(), menuBarHeight);
+    }
+}
+
+void MainWindow::menuBarActivated (bool isActive)
+{
+    if (! isActive)
+        repaint();
+}
+
 juce::StringArray MainWindow::getMenuBarNames()
 {
     // The first menu stands for the application menu of platforms that have one.

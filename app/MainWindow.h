@@ -4,7 +4,8 @@
 
 /** The program's only top-level window: MainComponent under the native title bar, within its size
     limits, with an in-window menu bar (the application menu with About, Preferences and Quit, then
-    the "Help " menu) and the command manager's keys. Closing it asks the application to quit.
+    the "Help " menu), also in full screen, and the command manager's keys. Closing it asks the
+    application to quit.
     [message thread] */
 class MainWindow
     : public juce::DocumentWindow
@@ -21,9 +22,18 @@ public:
 
     void closeButtonPressed() override;
 
+    /** In full screen the menu bar stays above the content: the framework's kiosk mode would give
+        the content the whole screen and the menus no room. */
+    juce::BorderSize<int> getContentComponentBorder() override;
+    void resized() override;
+
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    /** When a menu closes, the window is painted again: a dialog that a menu item opens can come
+        up before the window under the menu has been drawn again. */
+    void menuBarActivated (bool isActive) override;
 
     /** The in-window menu bar's height: there is no global menu bar on this platform. */
     static constexpr int menuBarHeight = 24;

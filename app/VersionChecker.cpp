@@ -269,8 +269,20 @@ juce::String VersionChecker::builtInAddress()
     return SONARIUM_VERSION_URL;
 }
 
+namespace
+{
+/** A local file named by its path alone, as the README offers: "/srv/sonarium/version.txt". */
+bool isPlainAbsolutePath (const juce::String& address)
+{
+    return address.startsWithChar ('/');
+}
+} // namespace
+
 bool VersionChecker::isAcceptedAddress (const juce::String& address)
 {
+    if (isPlainAbsolutePath (address.trim()))
+        return true;
+
     const juce::URL url (address.trim());
     const auto scheme = url.getScheme().toLowerCase();
 
@@ -289,7 +301,10 @@ juce::URL VersionChecker::versionFileAddress()
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable (addressVariable, {});
 
     if (isAcceptedAddress (fromEnvironment))
-        return juce::URL (fromEnvironment.trim());
+    {
+        const auto address = fromEnvironment.trim();
+        return isPlainAbsolutePath (address) ? juce::URL (juce::File (address)) : juce::URL (address);
+    }
 
     return juce::URL (builtInAddress());
 }

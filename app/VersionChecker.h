@@ -45,14 +45,15 @@ public:
     static constexpr int maxRedirects = 5;
 
     /** The address of the version file: the environment's SONARIUM_VERSION_URL when
-        isAcceptedAddress says so, otherwise the built-in one. [any thread] */
+        isAcceptedAddress says so (an absolute path becomes the file address of that file),
+        otherwise the built-in one. [any thread] */
     static juce::URL versionFileAddress();
 
     /** The address built into the program. [any thread] */
     static juce::String builtInAddress();
 
-    /** True for an http or https address with a host, or a file address with an absolute path.
-        [any thread] */
+    /** True for an http or https address with a host, a file address with an absolute path, or
+        an absolute path itself (beginning with "/"). [any thread] */
     static bool isAcceptedAddress (const juce::String& address);
 
     /** The version named by a version file's content: the content without surrounding white space,

@@ -192,10 +192,14 @@ void measureDisplay (BenchedSphere& sphere, const char* label, bool turning)
         void timerCallback() override
         {
             yaw += 0.01;
+            // What a slider's move costs the message thread: mostly the wait for the scene's lock.
+            const auto start = wallSeconds();
             sphere.setOrientation (yaw, 0.2, 0.0);
+            waits.push_back (wallSeconds() - start);
         }
         BenchedSphere& sphere;
         double yaw = 0.0;
+        std::vector<double> waits;
     } turner (sphere);
 
     if (turning)
@@ -204,6 +208,7 @@ void measureDisplay (BenchedSphere& sphere, const char* label, bool turning)
     auto* messages = juce::MessageManager::getInstance();
     messages->runDispatchLoopUntil (1000);
     framesBefore = sphere.frames.load();
+    turner.waits.clear();
     renderCpuBefore = sphere.renderThreadCpu.load();
     processCpuBefore = processCpuSeconds();
     threadsBefore = cpuByThreadName();
@@ -216,12 +221,26 @@ void measureDisplay (BenchedSphere& sphere, const char* label, bool turning)
     processCpu = processCpuSeconds() - processCpuBefore;
     threadsAfter = cpuByThreadName();
     turner.stopTimer();
+    const auto measuredWaits = turner.waits;
 
     std::printf ("continuous repainting for %.1f s, %s:\n", elapsed, label);
     std::printf ("  %d frames, %.1f frames per second (target: at most 60)\n", frames, frames / elapsed);
     std::printf ("  render thread  %.1f %% of one core (target: at most 15 %%)\n", 100.0 * renderCpu / elapsed);
     std::printf ("  whole process  %.1f %% of one core, the software renderer's own threads included\n",
                  100.0 * processCpu / elapsed);
+    if (! measuredWaits.empty())
+    {
+        auto sorted = measuredWaits;
+        std::sort (sorted.begin(), sorted.end());
+        std::printf ("  message thread's wait in setOrientation over %d moves: mean %.3f ms, median %.3f ms, "
+                     "99th percentile %.3f ms, longest %.3f ms\n",
+                     (int) sorted.size(),
+                     1.0e3 * mean (sorted),
+                     1.0e3 * sorted[sorted.size() / 2],
+                     1.0e3 * sorted[(sorted.size() * 99) / 100],
+                     1.0e3 * sorted.back());
+    }
+
     std::printf ("  by thread:\n");
 
     for (const auto& [name, seconds] : threadsAfter)

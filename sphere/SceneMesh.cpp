@@ -151,6 +151,21 @@ std::unique_ptr<SceneMesh> createMarker (float dx, float dz, float red, float gr
     return mesh;
 }
 
+void copyDrawable (const SceneMesh& from, SceneMesh& into)
+{
+    into.textureId = from.textureId;
+    into.halfWidth = from.halfWidth;
+    into.halfHeight = from.halfHeight;
+    into.position = from.position;
+    into.radius = from.radius;
+    into.positions.assign (from.positions.begin(), from.positions.end());
+    into.normals.assign (from.normals.begin(), from.normals.end());
+    into.texCoords.assign (from.texCoords.begin(), from.texCoords.end());
+    into.colour = from.colour;
+    into.vertexCount = from.vertexCount;
+    into.mode = from.mode;
+}
+
 void drawMesh (const SceneMesh& mesh)
 {
     if (mesh.vertexCount <= 0 || mesh.positions.size() < (size_t) mesh.vertexCount * 3

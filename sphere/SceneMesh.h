@@ -37,6 +37,10 @@ struct SceneMesh
     int mode = juce::gl::GL_TRIANGLES; // GL_TRIANGLES or GL_TRIANGLE_STRIP
 };
 
+/** Makes `into` draw as `from` does: its geometry, colour and texture name (not the texture, which
+    stays `from`'s). Allocates only when `into` holds fewer vertices than it ever did. */
+void copyDrawable (const SceneMesh& from, SceneMesh& into);
+
 /** Rotates the vector in place about the axis by the angle in radians (right-handed). A vector or
     an angle closer to zero than 1e-5 is left as it is; the axis must not be zero. */
 void rotateAroundAxis (float vector[3], const float axis[3], float angle);

@@ -185,26 +185,32 @@ void SphereComponent::drawFrame()
     if (! ready.load() || ! scene.created.load())
         return;
 
-    const juce::ScopedLock sl (scene.lock);
+    // What the message thread may change is copied under the lock, and drawn from the copy
+    // without it: a slider's move waits for the copy, never for the drawing.
+    juce::Rectangle<int> frameViewport;
+    {
+        const juce::ScopedLock sl (scene.lock);
 
-    if (! scene.created.load())
-        return;
+        if (! scene.copyFrame (frameCopy))
+            return;
 
+        viewport = computeViewport (pixelWidth, pixelHeight);
+        frameViewport = viewport;
+    }
+
+    const auto& frame = frameCopy;
     applyFrameState();
 
-    viewport = computeViewport (pixelWidth, pixelHeight);
-    glViewport (viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
+    glViewport (frameViewport.getX(), frameViewport.getY(), frameViewport.getWidth(), frameViewport.getHeight());
     glClearColor (backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadMatrixf (scene.modelMatrix);
-
-    scene.updateMicAngles();
+    glLoadMatrixf (frame.modelMatrix);
 
     // The selected microphone shows its solid ring, the other its dashed one.
-    const int selected = scene.selectedMic.load();
-    const bool showMicrophones = scene.markerLayout.load() == layoutWithMicrophones;
-    const SceneMesh* leftMicrophone = scene.micMarkers[selected == 0 ? 2 : 0].get();
-    const SceneMesh* rightMicrophone = scene.micMarkers[selected == 1 ? 3 : 1].get();
+    const int selected = frame.selectedMic;
+    const bool showMicrophones = frame.layout == layoutWithMicrophones;
+    const SceneMesh& leftMicrophone = frame.micMarkers[selected == 0 ? 2 : 0];
+    const SceneMesh& rightMicrophone = frame.micMarkers[selected == 1 ? 3 : 1];
 
     const auto drawDecals = [&]
     {
@@ -218,8 +224,8 @@ void SphereComponent::drawFrame()
 
         if (showMicrophones)
         {
-            drawIfPresent (leftMicrophone);
-            drawIfPresent (rightMicrophone);
+            drawMesh (leftMicrophone);
+            drawMesh (rightMicrophone);
         }
     };
 
@@ -243,19 +249,14 @@ void SphereComponent::drawFrame()
     glColor4fv (axisCrossColour);
     drawIfPresent (scene.axisCross.get());
 
-    glLoadMatrixf (scene.speakerMatrix);
+    glLoadMatrixf (frame.speakerMatrix);
 
-    for (const auto& arrow : scene.speakerMarkers)
-    {
-        if (arrow == nullptr)
-            break;
-
-        drawMesh (*arrow);
-    }
+    for (int arrow = 0; arrow < frame.speakerMarkerCount; ++arrow)
+        drawMesh (frame.speakerMarkers[(size_t) arrow]);
 
     glDisable (GL_DEPTH_TEST);
     drawIfPresent (scene.centreDot.get());
-    glLoadMatrixf (scene.modelMatrix);
+    glLoadMatrixf (frame.modelMatrix);
     glEnable (GL_DEPTH_TEST);
 
     // Shell pass: the globe's near half blended over all of that, then the near halves of the rings.
@@ -284,7 +285,6 @@ void SphereComponent::drawFrame()
     glDisable (GL_DEPTH_TEST);
     drawDecals();
 
-    // JUCE draws the component layer after the frame, when the message thread may already be
-    // changing the markers: leave no array pointing into the scene.
+    // JUCE draws the component layer after the frame: leave no array pointing into the copy.
     disableVertexArrays();
 }

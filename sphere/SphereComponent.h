@@ -15,7 +15,8 @@
     Threads: the message thread constructs and destroys it, calls resized and setOrientation and
     works the scene's operations; JUCE calls newOpenGLContextCreated and renderOpenGL on its GL
     thread, and openGLContextClosing on the GL thread or, when the context is detached, on the
-    message thread with the context current. A frame holds `scene.lock` from start to end.
+    message thread with the context current. A frame holds `scene.lock` only while it copies what
+    the message thread may change (SphereScene::copyFrame), and draws from its copy.
 
     JUCE destroys the context whenever the view or a parent is hidden and makes a new one when it is
     shown again: the closing frees every GL object, and the next context builds the content afresh
@@ -90,5 +91,6 @@ private:
     FrameInputs currentFrameInputs() const noexcept;
 
     FramePacer framePacer; // GL thread only
+    SphereScene::FrameCopy frameCopy; // GL thread only: what the frame being drawn shows
     FrameInputs lastFrameInputs; // GL thread only: the inputs of the frame drawn last
 };

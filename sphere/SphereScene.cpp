@@ -35,8 +35,8 @@ constexpr float centreDotSize = 0.2f;
 constexpr float centreDotRadius = 0.01f;
 constexpr float blueGrey[3] = { 0.18235f, 0.38625f, 0.47625f };
 
-// Where the microphone markers of the first content go: the front-left and front-right
-// diagonals (azimuths pi/4 and 7 pi/4).
+// Where the microphone markers of every new content go: the front-left and front-right diagonals
+// (azimuths pi/4 and 7 pi/4).
 constexpr float firstLeftAzimuth = 0.785398185f;
 constexpr float firstRightAzimuth = 5.497787f;
 
@@ -119,7 +119,6 @@ std::unique_ptr<SceneMesh> createAxisCross()
 }
 
 SphereScene::SphereScene()
-    : recordedMicDirections { { { 0.0f, firstLeftAzimuth }, { 0.0f, firstRightAzimuth } } }
 {
     makeBaseOrientation (modelMatrix);
     std::copy (std::begin (modelMatrix), std::end (modelMatrix), speakerMatrix);
@@ -283,14 +282,8 @@ void SphereScene::placeMicMarkers (int side, float elevation, float azimuth)
     ++revision;
 
     if (micMarkers[(size_t) side] == nullptr)
-    {
-        if (contentHasExisted)
-            recordedMicDirections[(size_t) side] = { elevation, azimuth };
-
         return;
-    }
 
-    recordedMicDirections[(size_t) side] = { elevation, azimuth };
     const float xAxis[3] = { 1.0f, 0.0f, 0.0f };
     const float yAxis[3] = { 0.0f, 1.0f, 0.0f };
 
@@ -378,8 +371,6 @@ void SphereScene::buildContent()
 
     centreDot = createDecal ({ 0.0f, 1.0f, 0.0f }, centreDotSize, centreDotRadius);
     centreDot->colour = std::array<float, 4> { blueGrey[0], blueGrey[1], blueGrey[2], 1.0f };
-
-    contentHasExisted = true;
 }
 
 void SphereScene::loadTextures()
@@ -402,9 +393,8 @@ void SphereScene::loadTextures()
 void SphereScene::placeMicMarkersOfNewContent()
 {
     const juce::ScopedLock sl (lock);
-    const auto directions = recordedMicDirections;
-    placeRightMicMarker (directions[1].elevation, directions[1].azimuth);
-    placeLeftMicMarker (directions[0].elevation, directions[0].azimuth);
+    placeRightMicMarker (0.0f, firstRightAzimuth);
+    placeLeftMicMarker (0.0f, firstLeftAzimuth);
 }
 
 void SphereScene::releaseContent()
@@ -451,4 +441,38 @@ void SphereScene::updateMicAngles()
 
     if (micMarkers[selected == 1 ? 3 : 1] != nullptr && micMarkers[1] != nullptr)
         readBack (*micMarkers[1], rightMicElevation, rightMicAzimuth);
+}
+
+bool SphereScene::copyFrame (FrameCopy& into)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! created.load())
+        return false;
+
+    updateMicAngles();
+    std::copy (std::begin (modelMatrix), std::end (modelMatrix), into.modelMatrix);
+    std::copy (std::begin (speakerMatrix), std::end (speakerMatrix), into.speakerMatrix);
+    into.layout = markerLayout.load();
+    into.selectedMic = selectedMic.load();
+
+    for (size_t i = 0; i < micMarkers.size(); ++i)
+    {
+        if (micMarkers[i] != nullptr)
+            copyDrawable (*micMarkers[i], into.micMarkers[i]);
+        else
+            into.micMarkers[i].vertexCount = 0;
+    }
+
+    into.speakerMarkerCount = 0;
+
+    for (const auto& arrow : speakerMarkers)
+    {
+        if (arrow == nullptr)
+            break;
+
+        copyDrawable (*arrow, into.speakerMarkers[(size_t) into.speakerMarkerCount++]);
+    }
+
+    return true;
 }

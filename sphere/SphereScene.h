@@ -24,9 +24,13 @@ using MarkerLayout = int;
 
     Threads: the message thread constructs and destroys the scene, turns it, moves the microphone
     markers, selects one and switches the speaker arrows; the GL thread builds, draws and frees the
-    content. `lock` keeps the two apart: a frame holds it from start to end, and every change of data
-    a frame reads holds it while it writes. Members marked "under the lock" are only touched while it
-    is held; the atomics may be read at any time. */
+    content. `lock` keeps the two apart: every change of data a frame reads holds it while it
+    writes, and a frame holds it only to copy what the message thread may change (copyFrame), then
+    draws from the copy without it, so that a slider's move never waits for a frame to be drawn.
+    Members marked "under the lock" are only touched while it is held; the atomics may be read at
+    any time. The content that only the GL thread builds and frees (the rings, the letters, dots and
+    cross) is drawn without the lock: the message thread frees it only while JUCE closes the
+    context, when no frame runs. */
 class SphereScene
 {
 public:
@@ -62,7 +66,7 @@ public:
     SphereScene (const SphereScene&) = delete;
     SphereScene& operator= (const SphereScene&) = delete;
 
-    /** Held by a frame for its whole length and by every writer of what a frame reads. Recursive. */
+    /** Held by every writer of what a frame reads, and by a frame while it copies that. Recursive. */
     juce::CriticalSection lock;
 
     // Orientation, column-major. Under the lock: written by setOrientation [message thread], read by
@@ -130,9 +134,9 @@ public:
 
     /** Moves both left (or right) markers to the direction given by elevation and azimuth in
         radians: azimuth 0 is the front, positive azimuth turns to the left, positive elevation
-        raises the marker. Before the first content exists the call does nothing; once content has
-        existed, the direction is also recorded, and a content built for a later context puts its
-        markers there. [message thread; GL thread while building] */
+        raises the marker. While there is no content the call does nothing: every new content puts
+        its markers on the front diagonals (placeMicMarkersOfNewContent). [message thread; GL thread
+        while building] */
     void placeLeftMicMarker (float elevation, float azimuth);
     void placeRightMicMarker (float elevation, float azimuth);
 
@@ -147,8 +151,8 @@ public:
     /** Uploads every decal's picture into its texture. [GL thread with the context current] */
     void loadTextures();
 
-    /** Puts the microphone markers where they belong: at the recorded directions, which are
-        the front-left and front-right diagonals until a placement is recorded. [GL thread] */
+    /** Puts the microphone markers of a new content on the front diagonals: the right one at
+        elevation 0 and azimuth 7 pi/4, then the left one at azimuth pi/4. [GL thread] */
     void placeMicMarkersOfNewContent();
 
     /** Frees all content with its textures, and clears `created`. [the thread on which the
@@ -158,18 +162,25 @@ public:
     /** Reads the microphone markers' angles back from their positions. [GL thread, under the lock] */
     void updateMicAngles();
 
-private:
-    struct MicDirection
+    /** What a frame draws of the data the message thread changes. Owned by the GL thread. */
+    struct FrameCopy
     {
-        float elevation;
-        float azimuth;
+        float modelMatrix[16] {};
+        float speakerMatrix[16] {};
+        MarkerLayout layout = 0;
+        int selectedMic = 0;
+        std::array<SceneMesh, 4> micMarkers; // as micMarkers; a vertex count of 0 where there is none
+        std::array<SceneMesh, maxSpeakerMarkers> speakerMarkers; // the first speakerMarkerCount used
+        int speakerMarkerCount = 0;
     };
 
-    void placeMicMarkers (int side, float elevation, float azimuth);
+    /** Under the lock: reads the microphones' angles back (updateMicAngles) and copies what a frame
+        draws of the changing data into `into`. False, copying nothing, while there is no content.
+        Allocates only the first time. [GL thread] */
+    bool copyFrame (FrameCopy& into);
 
-    // Under the lock. Where the markers of a new content go.
-    std::array<MicDirection, 2> recordedMicDirections;
-    bool contentHasExisted = false;
+private:
+    void placeMicMarkers (int side, float elevation, float azimuth);
 };
 
 /** The axis cross: two thin grey bars through the centre, each as a flat and an upright quad. */

@@ -6,6 +6,7 @@
 
 std::atomic<SRFileDelegate*> decoderDelegate { nullptr };
 std::atomic<bool> audioEnabled { true };
+std::atomic<bool> spatialEqEnabled { false };
 
 namespace
 {

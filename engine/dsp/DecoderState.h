@@ -36,6 +36,11 @@ public:
     Written on the message thread, read on the audio thread for every block. */
 extern std::atomic<SRFileDelegate*> decoderDelegate;
 
+/** The process-wide correction-filter switch that the conversion job reads once per job; the
+    player keeps a switch of its own for playback and export. False at start. Written only by the
+    player view's filter button [message thread]; read by the conversion [message thread]. */
+extern std::atomic<bool> spatialEqEnabled;
+
 /** The process-wide switch that keeps the device callback away from the decoder state while an
     export or a conversion uses it; true at start. Clear it only through ScopedAudioRenderingPause. */
 extern std::atomic<bool> audioEnabled;

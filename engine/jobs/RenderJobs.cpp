@@ -100,7 +100,8 @@ JobOutcome renderExport (const SRFile& recording,
     const auto start = (uint64_t) (startSeconds * rate);
     const auto end = (uint64_t) (rate * endSeconds);
 
-    if (formatCode < SourceFormat::binaural || end <= start)
+    // An Ambisonics format is what recordings come in, not a rendering to export to.
+    if (formatCode < 0 || isAmbisonicsFormat (formatCode) || end <= start)
         return JobOutcome::nothingDone();
 
     if (jobsStopRequested())

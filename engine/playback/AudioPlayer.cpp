@@ -9,6 +9,9 @@ namespace
 constexpr int scratchChannels = 6;
 constexpr int initialScratchFrames = 2048;
 
+// What open plays of a file: its first two channels (a mono file in both).
+constexpr int openedChannels = 2;
+
 struct ExportCode
 {
     int code;
@@ -36,6 +39,7 @@ AudioPlayer::~AudioPlayer()
 {
     transport.removeChangeListener (this);
     transport.setSource (nullptr);
+    resampledSource.reset();
     readerSource.reset();
     currentFile.reset();
 }
@@ -43,13 +47,14 @@ AudioPlayer::~AudioPlayer()
 void AudioPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     // The callback asks the transport for whole decoder blocks, so up to 63 frames more than the
-    // device's request; a transport prepared for less would grow its resampler's buffer inside the
-    // callback. Requests up to the scratch buffer's initial size never allocate either.
+    // device's request: the scratch buffer holds that much, and the rate conversion works in
+    // pieces of that size. Requests up to the scratch buffer's initial size never allocate either.
     const int blocks = (juce::jmax (1, samplesPerBlockExpected) + decodeBlockSize - 1) / decodeBlockSize;
     const int largestRequest = juce::jmax (blocks * decodeBlockSize, initialScratchFrames);
 
     const juce::ScopedLock lock (callbackLock);
     deviceSampleRate = sampleRate;
+    preparedFrames = largestRequest;
 
     if (scratchBuffer.getNumSamples() < largestRequest)
     {
@@ -68,6 +73,7 @@ void AudioPlayer::releaseResources()
 {
     const juce::ScopedLock lock (callbackLock);
     transport.releaseResources();
+    preparedFrames = 0;
 }
 
 //==============================================================================
@@ -102,11 +108,11 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& request
         {
             // JUCE's transport does not forget, when a source is installed, that it was finishing
             // a block of the source before: it would fade in a block of this one. A frame that
-            // nobody hears settles it, and the position goes back to where it was.
-            const auto position = readerSource->getNextReadPosition();
+            // nobody hears settles it, and the position goes back to where it was (the rate
+            // conversion starting afresh there).
+            const auto position = transport.getNextReadPosition();
             transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&scratchBuffer, 0, 1));
-            transport.setNextReadPosition (0); // flushes the resampler
-            readerSource->setNextReadPosition (position);
+            transport.setNextReadPosition (position);
             return;
         }
     }
@@ -140,8 +146,17 @@ bool AudioPlayer::wrapAtTrimEnd (SRFile& file)
     // The frames decoded ahead and still waiting lie before the read position: the end is reached
     // when the listener reaches it, so that no frame of the range goes unheard.
     const auto heard = transport.getNextReadPosition() - file.pendingFrames;
+    const auto end = trimEnd.load() * deviceSampleRate;
 
-    if ((double) heard < trimEnd.load() * deviceSampleRate)
+    if ((double) heard < end)
+        return false;
+
+    // A trim end at the recording's end stops playback there rather than looping. JUCE's transport
+    // sees its stream end only once its position is two frames past the last: it is left the
+    // block that takes it there, and stops.
+    const auto length = transport.getTotalLength();
+
+    if (transport.isPlaying() && end >= (double) length && heard <= length + 1)
         return false;
 
     transport.setPosition (trimStart.load());
@@ -257,15 +272,17 @@ bool AudioPlayer::loadFile (const juce::File& file)
         return false;
 
     auto source = std::make_unique<juce::AudioFormatReaderSource> (opened->reader.get(), false);
+    const int channels = (int) opened->reader->numChannels;
+    auto resampled = std::make_unique<ResampledSource> (*source, opened->reader->sampleRate, channels);
+
+    prepareOutsideTheLock (*resampled);
 
     const juce::ScopedLock lock (callbackLock);
     currentFile = std::move (opened);
     readerSource = std::move (source);
-    transport.setSource (readerSource.get(),
-                         0,
-                         nullptr,
-                         currentFile->reader->sampleRate,
-                         (int) currentFile->reader->numChannels);
+    resampledSource = std::move (resampled);
+    // No rate for the transport to correct: the source is at the device's rate already.
+    transport.setSource (resampledSource.get(), 0, nullptr, 0.0, channels);
     currentFile->pendingFrames = 0;
     pendingChannels = 0;
     installedSourceChanged();
@@ -275,10 +292,20 @@ bool AudioPlayer::loadFile (const juce::File& file)
     return true;
 }
 
+void AudioPlayer::prepareOutsideTheLock (ResampledSource& source) const
+{
+    // The conversion's filter is designed (and its buffers allocated) here, while the callback
+    // plays on; the transport's own preparation of its new source then finds it ready. Before any
+    // device has prepared the player, it counts in frames of the default rate, as JUCE's
+    // transport does.
+    source.prepareToPlay (preparedFrames > 0 ? preparedFrames : initialScratchFrames, deviceSampleRate);
+}
+
 void AudioPlayer::releaseCurrentFile()
 {
     fileLoaded.store (false);
     transport.setSource (nullptr);
+    resampledSource.reset();
     readerSource.reset();
     currentFile.reset();
     installedSourceChanged();
@@ -313,9 +340,13 @@ bool AudioPlayer::open (const juce::File& file, juce::String* errorText)
         {
             stream.release();
             auto source = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+            auto resampled = std::make_unique<ResampledSource> (*source, reader->sampleRate, openedChannels);
+
+            prepareOutsideTheLock (*resampled);
 
             const juce::ScopedLock lock (callbackLock);
-            transport.setSource (source.get(), 0, nullptr, reader->sampleRate);
+            transport.setSource (resampled.get(), 0, nullptr, 0.0, openedChannels);
+            resampledSource = std::move (resampled); // the one it replaces goes before its reader
             readerSource = std::move (source);
             installedSourceChanged();
             trimEnd.store (getLengthInSeconds());
@@ -339,6 +370,7 @@ void AudioPlayer::close()
 
     const juce::ScopedLock lock (callbackLock);
     transport.setSource (nullptr);
+    resampledSource.reset();
     readerSource.reset();
     installedSourceChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "jobs/RenderJobs.h"
 #include "playback/IMediaPlayer.h"
+#include "playback/ResampledSource.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,18 +12,20 @@
 #include <limits>
 #include <memory>
 
-/** The playback engine: opens the selected recording, reads it through a transport that resamples
-    it to the device's rate, loops inside the trim range, hands every block of a four-channel
+/** The playback engine: opens the selected recording, reads it through a transport whose source
+    converts it to the device's rate (ResampledSource: a windowed-sinc conversion, or the recording
+    itself at equal rates), loops inside the trim range, hands every block of a four-channel
     recording to the block decoder and passes two- and six-channel recordings straight through.
 
     Threads: every operation runs on the message thread except getNextAudioBlock, the device
     callback, which never waits for the message thread and never allocates (beyond growing the
     scratch buffer for a request larger than any prepareToPlay announced):
-    - Everything that changes what the callback reads (the recording, the reader source, the
-      transport's source, its preparation, its start) happens under callbackLock, which the
-      callback only tries: while the message thread holds it, that callback outputs silence. The
-      transport's own lock is therefore only ever taken by the callback, or by the message thread
-      while the callback is kept out.
+    - Everything that changes what the callback reads (the recording, the reader source, the rate
+      conversion, the transport's source, its preparation, its start) happens under callbackLock,
+      which the callback only tries: while the message thread holds it, that callback outputs
+      silence. The transport's own lock is therefore only ever taken by the callback, or by the
+      message thread while the callback is kept out. A new recording's conversion is designed
+      before the lock is taken.
     - Whenever a source is installed or released, the message thread clears the decoder's filter
       memories under callbackLock too, so that nothing of one recording rings on into the next
       (not even while the next one waits to be started: the callback decodes its silence). The
@@ -133,6 +136,8 @@ private:
     void installedSourceChanged();
     void requestMove (double seconds);
     double positionSeconds() const;
+    /** Prepares a source not yet installed, without the lock. */
+    void prepareOutsideTheLock (ResampledSource& source) const;
 
     // The device callback's side [audio thread, holding callbackLock].
     void takeRequestedMove (SRFile& file);
@@ -143,9 +148,14 @@ private:
     /** [message thread] */
     juce::AudioFormatManager formatManager;
 
-    /** The source installed on the transport. Changed under callbackLock by the message thread,
-        used by the callback. */
+    /** The recording's reader. Changed under callbackLock by the message thread, used by the
+        callback through resampledSource. */
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+
+    /** The source installed on the transport: readerSource at the device's rate. Changed under
+        callbackLock by the message thread (prepared before, outside the lock), used by the
+        callback. */
+    std::unique_ptr<ResampledSource> resampledSource;
 
     /** Its position, source and preparation change only under callbackLock; the callback renders
         through it. Its playing flag is JUCE's own atomic. */
@@ -168,6 +178,10 @@ private:
 
     /** Written by prepareToPlay under callbackLock; read there by the callback. */
     double deviceSampleRate = 44100.0;
+
+    /** The largest request the transport was prepared for; 0 while it is not prepared.
+        [message thread] */
+    int preparedFrames = 0;
 
     /** Channels the decoder reported for the block whose last frames wait in the output block.
         Reset under callbackLock by the message thread, otherwise the callback's own. */

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "WavFixture.h"
 #include "commands/Commands.h"
+#include "dsp/DecoderState.h"
 #include "library/AssetLibrary.h"
 #include "panels/AmbiFileBrowserComponent.h"
 #include "panels/MissingFileComponent.h"
@@ -269,14 +270,14 @@ TEST_F (MainComponentTest, TheSphereShowsTheArrowsOfTheCurrentModeWhateverCameBe
     ASSERT_FALSE (main->toolbar->sphere.isVisible());
     EXPECT_EQ (main->toolbar->sphere.scene.markerLayout.load(), 0);
 
-    clickMode (2);
+    clickMode (OutputMode::surround);
     select (1);
     EXPECT_TRUE (main->toolbar->sphere.isVisible());
     EXPECT_EQ (main->toolbar->sphere.scene.markerLayout.load(), 1);
 
-    clickMode (3);
+    clickMode (OutputMode::customStereo);
     EXPECT_EQ (main->toolbar->sphere.scene.markerLayout.load(), 2);
-    clickMode (1);
+    clickMode (OutputMode::binaural);
     EXPECT_EQ (main->toolbar->sphere.scene.markerLayout.load(), 0);
 }
 
@@ -287,7 +288,7 @@ TEST_F (MainComponentTest, TheCustomModeShowsTheLeftMicrophoneAndTakesItsAnglesF
     auto& view = *main->toolbar;
     view.horizontalSlider.setValue (30.0, juce::sendNotificationSync);
 
-    clickMode (3);
+    clickMode (OutputMode::customStereo);
     EXPECT_FALSE (view.horizontalSlider.isVisible());
     EXPECT_FALSE (view.rollSlider.isVisible());
     EXPECT_TRUE (view.leftAzimuthSlider.isVisible());
@@ -302,7 +303,7 @@ TEST_F (MainComponentTest, TheCustomModeShowsTheLeftMicrophoneAndTakesItsAnglesF
     EXPECT_NEAR (view.leftAzimuthSlider.getValue(), std::round (360.0 - degrees (scene.leftMicAzimuth)), 1.0);
     EXPECT_NEAR (view.leftElevationSlider.getValue(), std::round (degrees (scene.leftMicElevation)), 1.0);
 
-    clickMode (0);
+    clickMode (OutputMode::stereo);
     EXPECT_TRUE (view.horizontalSlider.isVisible());
     EXPECT_FALSE (view.leftAzimuthSlider.isVisible());
     EXPECT_FALSE (view.leftMicToggle.isVisible());

@@ -99,8 +99,17 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 
-    clickAt (window, c.modeButton.x, c.modeButton.y);
-    juce::Thread::sleep (300);
+    // The mode button shows its on state once the click has arrived.
+    const auto geometry = windowGeometry (window);
+    ASSERT_TRUE (geometry.has_value());
+    ASSERT_TRUE (waitForPainted (window, programStartMilliseconds));
+    const auto modeButton =
+        juce::Rectangle<int> (134, 38).withCentre (c.modeButton) + juce::Point<int> (geometry->x, geometry->y);
+    const auto click = [&] { clickAt (window, c.modeButton.x, c.modeButton.y); };
+    if (c.exportFormatCode == SourceFormat::stereo) // on from the start: nothing changes
+        click();
+    else
+        EXPECT_TRUE (waitForChangeOnScreen (modeButton, click, 5000));
 
     const auto captureFile = temp.file ("capture.wav");
     juce::ChildProcess capture;
@@ -118,7 +127,14 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
                                   "--daemon",
                                   captureFile.getFullPathName() },
                                 0));
-    juce::Thread::sleep (500);
+    // Playing starts once the capture has its ports (it monitors the device's, which are sinks:
+    // nothing is connected).
+    ASSERT_TRUE (waitUntil (
+        [] {
+            return runCommand ({ "jack_lsp", "jack_capture:" }).isNotEmpty();
+        },
+        10000))
+        << "jack_capture did not start";
     sendKeys (window, "space");
     ASSERT_TRUE (capture.waitForProcessToFinish ((captureSeconds + 10) * 1000));
     takeScreenshot (juce::File (SONARIUM_SCREENSHOT_DIR).getChildFile (juce::String ("playing-") + c.name + ".png"));

@@ -10,13 +10,7 @@
 namespace
 {
 constexpr int dialogMilliseconds = 5000;
-
-juce::File screenshot (const juce::String& name)
-{
-    auto folder = juce::File (SONARIUM_SCREENSHOT_DIR);
-    folder.createDirectory();
-    return folder.getChildFile (name + ".png");
-}
+constexpr const char* menuTitle = "menu"; // the framework's title for a popup menu's window
 
 WavFixture recordingFixture (const juce::String& codingHistory)
 {
@@ -64,7 +58,8 @@ TEST_P (ProgramDialogTest, EachDialogOpensAndEscapeClosesIt)
     RunningProgram program (programExecutable(), home);
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
-    takeScreenshot (screenshot (juce::String ("main-") + c.language));
+    EXPECT_TRUE (waitForPainted (window, programStartMilliseconds));
+    takeScreenshot (screenshotFile (juce::String ("main-") + c.language));
 
     struct Opening
     {
@@ -84,18 +79,43 @@ TEST_P (ProgramDialogTest, EachDialogOpensAndEscapeClosesIt)
           juce::String::fromUTF8 (c.aboutTitle),
           [&] (const juce::String& t)
           {
+              // Clicked with the mouse: the item under the pointer is highlighted as it is chosen.
               clickAt (window, 40, 12);
-              juce::Thread::sleep (400);
-              runCommand ({ "xdotool", "key", "Down", "Return" });
+              if (waitForWindow (menuTitle, dialogMilliseconds).isEmpty())
+                  return juce::String();
+              clickAt (window, 40, 24 + 12);
               return waitForWindow (t, dialogMilliseconds);
           } },
     };
+
+    const auto main = windowGeometry (window);
+    ASSERT_TRUE (main.has_value());
+    const auto centreOf = [] (const WindowGeometry& g)
+    { return juce::Point<int> (g.x + g.width / 2, g.y + g.height / 2); };
+
+    // Where the application menu opens, below its title: its first item, highlighted under the
+    // pointer that chose it, is drawn in the theme's blue-grey, which the window has nowhere there.
+    const juce::Rectangle<int> menuFirstItem (main->x, main->y + 24, 170, 24);
+    const juce::Colour highlightedItem (0xff5c7a91);
 
     for (const auto& opening : openings)
     {
         const auto dialog = opening.open (opening.windowTitle);
         ASSERT_TRUE (dialog.isNotEmpty()) << opening.name << " did not open";
-        takeScreenshot (screenshot (juce::String (opening.name) + "-" + c.language));
+        EXPECT_TRUE (waitForPainted (dialog, dialogMilliseconds));
+        const auto shotName = juce::String (opening.name) + "-" + c.language;
+        takeScreenshot (screenshotFile (shotName));
+
+        // Every dialog opens centred on the window (which is centred on the screen).
+        const auto geometry = windowGeometry (dialog);
+        ASSERT_TRUE (geometry.has_value());
+        EXPECT_LE (centreOf (*geometry).getDistanceFrom (centreOf (*main)), 1) << opening.name;
+
+        // No picture of a menu is left over the window.
+        const auto menuLeft = [&]
+        { return pixelsNear (takeScreenshot (screenshotFile (shotName)), menuFirstItem, highlightedItem) >= 20; };
+        EXPECT_TRUE (waitUntil ([&] { return ! menuLeft(); }, dialogMilliseconds))
+            << opening.name << ": the menu's picture stayed on the window";
 
         sendKeys (dialog, "Escape");
         EXPECT_TRUE (waitUntilGone (opening.windowTitle, dialogMilliseconds)) << opening.name << " stayed open";
@@ -128,23 +148,26 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     // the third item, the conversion, 72 pixels further down.
     const juce::Point<int> row (60, 24 + 80 + 32 + 14);
     clickAt (window, row.x, row.y, 3);
-    juce::Thread::sleep (400);
-    takeScreenshot (screenshot ("row-menu"));
+    const auto menu = waitForWindow (menuTitle, dialogMilliseconds);
+    ASSERT_TRUE (menu.isNotEmpty()) << "no row menu";
+    EXPECT_TRUE (waitForPainted (menu, dialogMilliseconds));
+    takeScreenshot (screenshotFile ("row-menu"));
     clickAt (window, row.x + 60, row.y + 72);
 
     // The format dialog has the program's name as its programTitle, as the main window has.
     juce::String dialog;
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) dialogMilliseconds;
-    while (dialog.isEmpty() && juce::Time::getMillisecondCounter() < end)
-    {
-        for (const auto& id : findWindows (programTitle))
-            if (id != window)
-                dialog = id;
-        juce::Thread::sleep (50);
-    }
+    waitUntil (
+        [&]
+        {
+            for (const auto& id : findWindows (programTitle))
+                if (id != window)
+                    dialog = id;
+            return dialog.isNotEmpty();
+        },
+        dialogMilliseconds);
     ASSERT_TRUE (dialog.isNotEmpty()) << "no format dialog";
-    juce::Thread::sleep (300);
-    takeScreenshot (screenshot ("convert-dialog"));
+    EXPECT_TRUE (waitForPainted (dialog, dialogMilliseconds));
+    takeScreenshot (screenshotFile ("convert-dialog"));
 
     // OK at (108, h - 42, 44, 26) of the content under its 24-pixel programTitle bar: FuMa is on.
     const auto geometry = windowGeometry (dialog);
@@ -155,15 +178,12 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     // recording; Return takes it (the framework's own chooser: no zenity or kdialog here).
     const auto chooser = waitForWindow (juce::translate ("Select a file"), dialogMilliseconds);
     ASSERT_TRUE (chooser.isNotEmpty()) << "no save chooser";
-    juce::Thread::sleep (300);
-    takeScreenshot (screenshot ("convert-chooser"));
+    EXPECT_TRUE (waitForPainted (chooser, dialogMilliseconds));
+    takeScreenshot (screenshotFile ("convert-chooser"));
     sendKeys (chooser, "Return");
 
     const auto converted = source.getSiblingFile ("capsules_FuMa");
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) dialogMilliseconds;
-    while (! converted.existsAsFile() && juce::Time::getMillisecondCounter() < until)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (converted.existsAsFile()) << program.output();
+    ASSERT_TRUE (waitUntil ([&] { return converted.existsAsFile(); }, dialogMilliseconds)) << program.output();
 
     const auto opened = openRecording (converted);
     ASSERT_NE (opened->reader, nullptr);
@@ -175,7 +195,7 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     source.loadFileAsData (after);
     EXPECT_EQ (after, sourceBytes) << "the source recording was changed";
 
-    juce::Thread::sleep (300);
-    takeScreenshot (screenshot ("converted"));
+    EXPECT_TRUE (waitForPainted (window, dialogMilliseconds));
+    takeScreenshot (screenshotFile ("converted"));
     EXPECT_TRUE (program.isRunning());
 }

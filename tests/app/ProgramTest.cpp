@@ -13,13 +13,7 @@ namespace
 constexpr int screenWidth = 1280; // tools/with-display's screen
 constexpr int screenHeight = 800;
 constexpr int menuBarHeight = 24;
-
-juce::File screenshotFolder()
-{
-    auto folder = juce::File (SONARIUM_SCREENSHOT_DIR);
-    folder.createDirectory();
-    return folder;
-}
+constexpr int dialogMilliseconds = 5000;
 
 /** Fails loudly when the test runs without the display and audio that the test command provides. */
 void requireDisplay()
@@ -45,6 +39,21 @@ bool hasForegroundPixels (const juce::Image& image, juce::Rectangle<int> area, j
                 ++count;
     return count > 20;
 }
+/** Waits until the window's top left shows the menu bar's titles, drawn over the bar's ground;
+    the last screenshot is saved under the name. */
+bool waitForMenuTitles (const WindowGeometry& window, const juce::String& name, int milliseconds)
+{
+    return waitUntil (
+        [&]
+        {
+            const auto shot = takeScreenshot (screenshotFile (name));
+            return shot.isValid()
+                   && hasForegroundPixels (shot,
+                                           { window.x, window.y, 200, menuBarHeight },
+                                           shot.getPixelAt (window.x + 600, window.y + 12));
+        },
+        milliseconds);
+}
 } // namespace
 
 TEST_F (ProgramTest, WindowOpensCentredAtItsMinimumSizeWithItsMenus)
@@ -53,21 +62,21 @@ TEST_F (ProgramTest, WindowOpensCentredAtItsMinimumSizeWithItsMenus)
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
-    const auto geometry = windowGeometry (window);
+    // The window is mapped before it takes its size and place.
+    const auto geometry = waitForGeometry (
+        window,
+        [] (const WindowGeometry& g) {
+            return g.width == 1024 && g.height == 640 && g.x == (screenWidth - 1024) / 2
+                   && g.y == (screenHeight - 640) / 2;
+        },
+        programStartMilliseconds);
     ASSERT_TRUE (geometry.has_value());
     EXPECT_EQ (geometry->width, 1024);
     EXPECT_EQ (geometry->height, 640);
     EXPECT_EQ (geometry->x, (screenWidth - 1024) / 2);
     EXPECT_EQ (geometry->y, (screenHeight - 640) / 2);
 
-    juce::Thread::sleep (500);
-    const auto shot = takeScreenshot (screenshotFolder().getChildFile ("main-window.png"));
-    ASSERT_TRUE (shot.isValid());
-    const auto origin = juce::Point<int> (geometry->x, geometry->y);
-    // The menu bar's two titles, and the navigation bar's buttons below it.
-    EXPECT_TRUE (hasForegroundPixels (shot,
-                                      { origin.x, origin.y, 200, menuBarHeight },
-                                      shot.getPixelAt (origin.x + 600, origin.y + 12)));
+    EXPECT_TRUE (waitForMenuTitles (*geometry, "main-window", programStartMilliseconds));
     EXPECT_TRUE (program.isRunning());
 }
 
@@ -77,17 +86,20 @@ TEST_F (ProgramTest, F11EntersAndLeavesKioskMode)
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
+    const auto hasSize = [] (int width, int height)
+    { return [=] (const WindowGeometry& g) { return g.width == width && g.height == height; }; };
+    ASSERT_TRUE (waitForGeometry (window, hasSize (1024, 640), programStartMilliseconds).has_value());
+
     sendKeys (window, "F11");
-    juce::Thread::sleep (700);
-    auto geometry = windowGeometry (window);
+    auto geometry = waitForGeometry (window, hasSize (screenWidth, screenHeight), dialogMilliseconds);
     ASSERT_TRUE (geometry.has_value());
     EXPECT_EQ (geometry->width, screenWidth);
     EXPECT_EQ (geometry->height, screenHeight);
-    takeScreenshot (screenshotFolder().getChildFile ("kiosk.png"));
+    // The menus stay in full screen.
+    EXPECT_TRUE (waitForMenuTitles (*geometry, "kiosk", dialogMilliseconds));
 
     sendKeys (window, "F11");
-    juce::Thread::sleep (700);
-    geometry = windowGeometry (window);
+    geometry = waitForGeometry (window, hasSize (1024, 640), dialogMilliseconds);
     ASSERT_TRUE (geometry.has_value());
     EXPECT_EQ (geometry->width, 1024);
     EXPECT_EQ (geometry->height, 640);
@@ -121,8 +133,8 @@ TEST_F (ProgramTest, StartsWithoutASoundCard)
     RunningProgram program (programExecutable(), home, false);
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
-    juce::Thread::sleep (500);
-    takeScreenshot (screenshotFolder().getChildFile ("no-sound-card.png"));
+    EXPECT_TRUE (waitForPainted (window, programStartMilliseconds));
+    takeScreenshot (screenshotFile ("no-sound-card"));
     EXPECT_TRUE (program.isRunning());
 
     requestClose (window);
@@ -135,7 +147,7 @@ TEST_F (ProgramTest, ClosingTheWindowWhileADialogIsOpenQuitsWithinASecond)
     ASSERT_TRUE (window.isNotEmpty()) << "running: " << program.isRunning() << "\n" << program.output();
 
     ASSERT_TRUE (openWindowWithKeys (window, "ctrl+comma", "Preferences", programStartMilliseconds).isNotEmpty());
-    takeScreenshot (screenshotFolder().getChildFile ("preferences-over-main.png"));
+    takeScreenshot (screenshotFile ("preferences-over-main"));
 
     const auto asked = juce::Time::getMillisecondCounter();
     requestClose (window);
@@ -163,15 +175,27 @@ TEST_F (ProgramTest, QuitsWithoutAnAssertionOrALeak)
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 
-    // Play a little, open and close a dialog, switch modes, then quit.
-    sendKeys (window, "space");
-    juce::Thread::sleep (300);
+    // Play a little (the play button turns into the pause button), open and close a dialog, switch
+    // modes (the binaural button turns on), then quit.
+    const auto geometry = windowGeometry (window);
+    ASSERT_TRUE (geometry.has_value());
+    const juce::Point<int> origin (geometry->x, geometry->y);
+    const juce::Rectangle<int> playButton (296 + 24, menuBarHeight + 80 + 528 - 46, 48, 32);
+    const juce::Rectangle<int> binauralButton (8 + 422, menuBarHeight + 8 + 13, 134, 38);
+    ASSERT_TRUE (waitForPainted (window, programStartMilliseconds));
+
+    EXPECT_TRUE (waitForChangeOnScreen (
+        playButton + origin,
+        [&] { sendKeys (window, "space"); },
+        dialogMilliseconds));
     const auto preferences = openWindowWithKeys (window, "ctrl+comma", "Preferences", programStartMilliseconds);
     ASSERT_TRUE (preferences.isNotEmpty());
     sendKeys (preferences, "Escape");
-    juce::Thread::sleep (300);
-    clickAt (window, 497, 64);
-    juce::Thread::sleep (300);
+    EXPECT_TRUE (waitUntilGone ("Preferences", dialogMilliseconds));
+    EXPECT_TRUE (waitForChangeOnScreen (
+        binauralButton + origin,
+        [&] { clickAt (window, binauralButton.getCentreX(), binauralButton.getCentreY()); },
+        dialogMilliseconds));
     sendKeys (window, "ctrl+q");
 
     const auto status = program.waitForExit (5000);

@@ -320,6 +320,15 @@ TEST_F (LocalVersionFileTest, AGreaterVersionInTheFileShowsTheNotice)
     EXPECT_EQ (notices[0].message, "Version 1.0.0.2 is now available");
 }
 
+TEST_F (LocalVersionFileTest, ABareAbsolutePathReachesTheFileToo)
+{
+    addressOf ("1.0.0.2\n");
+    ScopedAddress address (file.getFile().getFullPathName());
+    const auto notices = runCheck();
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].message, "Version 1.0.0.2 is now available");
+}
+
 TEST_F (LocalVersionFileTest, AMissingOrOverlongFileShowsNothing)
 {
     {
@@ -339,6 +348,7 @@ struct AddressCase
     const char* label;
     const char* address;
     bool accepted;
+    const char* taken = nullptr; // the address used when accepted, when not the one given
 };
 
 class AddressTest : public testing::TestWithParam<AddressCase>
@@ -352,7 +362,8 @@ TEST_P (AddressTest, OnlyHttpHttpsAndFileAddressesReplaceTheBuiltInOne)
 
     ScopedAddress address (c.address);
     EXPECT_EQ (VersionChecker::versionFileAddress().toString (true),
-               c.accepted ? juce::URL (c.address).toString (true) : VersionChecker::builtInAddress());
+               ! c.accepted ? VersionChecker::builtInAddress()
+                            : juce::URL (c.taken != nullptr ? c.taken : c.address).toString (true));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -364,7 +375,10 @@ INSTANTIATE_TEST_SUITE_P (
                      AddressCase { "LocalFile", "file:///tmp/version.txt", true },
                      AddressCase { "Ftp", "ftp://mirror.example.org/v.txt", false },
                      AddressCase { "NoScheme", "mirror.example.org/v.txt", false },
-                     AddressCase { "PlainPath", "/tmp/version.txt", false },
+                     AddressCase { "AbsolutePath", "/tmp/version.txt", true, "file:///tmp/version.txt" },
+                     AddressCase { "AbsolutePathWithSpaces", " /tmp/a b.txt ", true, "file:///tmp/a%20b.txt" },
+                     AddressCase { "RelativePath", "tmp/version.txt", false },
+                     AddressCase { "HomePath", "~/version.txt", false },
                      AddressCase { "HttpWithoutHost", "http://", false },
                      AddressCase { "Javascript", "javascript:alert(1)", false },
                      AddressCase { "Empty", "", false }),

@@ -1,6 +1,7 @@
 // The device callback must never allocate: every heap allocation on the audio thread can wait on
 // the allocator's lock. These tests count allocations (AllocationCounter.h) around each callback
-// while the prepared player plays a recording at the buffer sizes and rates devices use.
+// while the prepared player plays a recording at the buffer sizes and rates devices use: at the
+// recording's own rate, and converted down and up.
 
 #include "AllocationCounter.h"
 #include "DecoderTestSupport.h"
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P (DeviceBuffers,
 
                                   for (const int channels : { 4, 2 })
                                       for (const int frames : { 1, 63, 64, 65, 480, 512, 2048 })
-                                          for (const double rate : { fileRate, 44100.0 })
+                                          for (const double rate : { fileRate, 44100.0, 88200.0 })
                                               cases.push_back ({ channels, frames, rate });
 
                                   return cases;

@@ -651,12 +651,13 @@ TEST (MicMarkerTest, PlacementBeforeAnyContentDoesNothing)
     EXPECT_NEAR (scene.leftMicElevation.load(), 0.0, floatTolerance);
 }
 
-TEST (MicMarkerTest, PlacementBetweenTwoContentsIsKept)
+TEST (MicMarkerTest, EveryNewContentPutsTheMarkersOnTheFrontDiagonals)
 {
-    // The view is hidden (its context closes), the player view moves the markers, the view is shown
-    // again: the new content shows the markers where the sliders put them.
+    // The view is hidden (its context closes) and shown again: whatever the markers showed before
+    // and whatever was placed while there was no content, the new content starts at the diagonals.
     const auto scene = sceneWithContent();
     scene->placeRightMicMarker (-0.3f, 5.0f);
+    scene->placeLeftMicMarker (0.2f, 2.0f);
     scene->releaseContent();
     EXPECT_FALSE (scene->created.load());
     EXPECT_EQ (scene->micMarkers[0], nullptr);
@@ -665,10 +666,10 @@ TEST (MicMarkerTest, PlacementBetweenTwoContentsIsKept)
     scene->buildContent();
     scene->placeMicMarkersOfNewContent();
     scene->updateMicAngles();
-    EXPECT_NEAR (scene->leftMicElevation.load(), 0.4, floatTolerance);
-    EXPECT_NEAR (scene->leftMicAzimuth.load(), 1.0, floatTolerance);
-    EXPECT_NEAR (scene->rightMicElevation.load(), -0.3, floatTolerance);
-    EXPECT_NEAR (scene->rightMicAzimuth.load(), 5.0 - 2 * pi, floatTolerance);
+    EXPECT_NEAR (scene->leftMicElevation.load(), 0.0, floatTolerance);
+    EXPECT_NEAR (scene->leftMicAzimuth.load(), 0.785398, floatTolerance);
+    EXPECT_NEAR (scene->rightMicElevation.load(), 0.0, floatTolerance);
+    EXPECT_NEAR (scene->rightMicAzimuth.load(), -0.785398, floatTolerance);
 }
 
 TEST (SceneContentTest, ReleaseFreesEverythingAndABuildMakesItAgain)

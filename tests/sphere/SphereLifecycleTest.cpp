@@ -81,13 +81,19 @@ TEST (SphereLifecycleTest, HiddenAndShownTenTimesShowsTheLastLayoutWithoutLeaks)
         EXPECT_EQ (sphere.texturesWithContent.load(), sceneTextures);
     }
 
+    // Every new content puts the microphone markers on the front diagonals, whatever was placed
+    // while the view was hidden; placed again, they show as before.
+    EXPECT_NEAR (sphere.scene.leftMicElevation.load(), 0.0, 1.0e-5);
+    EXPECT_NEAR (sphere.scene.leftMicAzimuth.load(), 0.785398, 1.0e-5);
+    EXPECT_NEAR (sphere.scene.rightMicAzimuth.load(), -0.785398, 1.0e-5);
+    setFixedState (sphere);
+    waitForDrawnFrames (sphere);
+
     const auto last = captureFrame (sphere);
     keepPicture (last, "after-ten-contexts");
     EXPECT_LE (last.maxDifference (reference[2]), 1);
     EXPECT_GT (last.maxDifference (reference[0]), 20);
     EXPECT_GT (last.maxDifference (reference[1]), 20);
-
-    // The markers stayed where the player view put them while the view was hidden.
     EXPECT_NEAR (sphere.scene.leftMicElevation.load(), 0.5, 1.0e-5);
     EXPECT_NEAR (sphere.scene.leftMicAzimuth.load(), -2.6, 1.0e-5);
     EXPECT_EQ (sphere.glErrors.load(), 0) << "last GL error " << sphere.lastGlError.load();

@@ -1,6 +1,6 @@
 // A display whose X server offers no OpenGL (no GLX): the program still starts and plays, and the
 // view stays the window's colour. Run by run-without-glx on a virtual display started without GLX;
-// the normal suite leaves these tests out.
+// on any other display it skips itself.
 
 #include "GlxSupport.h"
 #include "RenderHarness.h"
@@ -9,8 +9,13 @@
 
 TEST (WithoutGlxTest, ViewStaysTheWindowColourAndItsCallsStillWork)
 {
-    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display without GLX: run it through run-without-glx";
-    ASSERT_FALSE (openGLContextCanBeCreated()) << "this display offers OpenGL: run it through run-without-glx";
+    // The process keeps the display it started on: a display with OpenGL cannot show this case.
+    // The suite runs it once more through run-without-glx, on a display of its own without GLX.
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display: run it through tests/sphere/run-without-glx";
+
+    if (openGLContextCanBeCreated())
+        GTEST_SKIP() << "this display offers OpenGL: the case runs through tests/sphere/run-without-glx";
 
     SphereWindow window (400, 300, { 60, 20, 260, 260 });
     auto& sphere = window.sphere;

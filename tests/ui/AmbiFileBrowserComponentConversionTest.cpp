@@ -1,7 +1,6 @@
 #include "AmbiFileBrowserComponentTestSupport.h"
 #include "dialogs/AmbiConvertDialogComponent.h"
 #include "dsp/DecoderState.h"
-#include "panels/ToolbarComponent.h"
 #include "recording/SRFile.h"
 
 #include <memory>
@@ -33,13 +32,13 @@ struct Answers
 
     void attachTo (AmbiFileBrowserComponent& panel)
     {
-        panel.askTargetFormat = [this]
+        panel.conversion.askTargetFormat = [this]
         {
             ++formatQuestions;
             audioEnabledInDialog = audioEnabled.load();
             return format;
         };
-        panel.askConversionDestination = [this] (const juce::File& file)
+        panel.conversion.askConversionDestination = [this] (const juce::File& file)
         {
             ++destinationQuestions;
             proposed = file;
@@ -47,12 +46,12 @@ struct Answers
             filterReadsBeforeChooserClosed = filterReads;
             return destination ? destination (file) : std::optional<juce::File>();
         };
-        panel.isCorrectionFilterOn = [this]
+        panel.conversion.isCorrectionFilterOn = [this]
         {
             ++filterReads;
             return false;
         };
-        panel.showErrorBox = [this] (const juce::String& title, const juce::String& message)
+        panel.conversion.showErrorBox = [this] (const juce::String& title, const juce::String& message)
         {
             errors.add (title + ": " + message);
             audioEnabledInErrorBox = audioEnabled.load();
@@ -327,7 +326,7 @@ TEST (LibraryPanelConversionSteps, AnExistingDestinationIsReplaced)
 TEST (LibraryPanelConversionSteps, TheCorrectionFilterFollowsTheProcessWideSwitch)
 {
     ConversionSetup setup ("Ambisonics A", 4800);
-    setup.panel->isCorrectionFilterOn = AmbiFileBrowserComponent().isCorrectionFilterOn;
+    setup.panel->conversion.isCorrectionFilterOn = ConversionFlow().isCorrectionFilterOn;
 
     const auto convertWithFilter = [&] (bool on, const juce::String& name)
     {
@@ -429,7 +428,7 @@ TEST (LibraryPanelConversionSteps, TheRealErrorBoxIsASynchronousAlert)
 {
     SONARIUM_REQUIRE_DISPLAY(); // the box is a window
     ConversionSetup setup;
-    setup.panel->showErrorBox = AmbiFileBrowserComponent().showErrorBox;
+    setup.panel->conversion.showErrorBox = ConversionFlow().showErrorBox;
     const auto missingFolder = setup.folder.recordingsFolder().getChildFile ("absent");
     setup.answers.destination = [&] (const juce::File&) { return missingFolder.getChildFile ("out.wav"); };
 
@@ -449,7 +448,7 @@ TEST (LibraryPanelConversionSteps, EndToEndWithTheRealFormatDialog)
 {
     SONARIUM_REQUIRE_DISPLAY(); // the dialog is a window
     ConversionSetup setup;
-    setup.panel->askTargetFormat = runConvertFormatDialog;
+    setup.panel->conversion.askTargetFormat = runConvertFormatDialog;
     setup.answers.destination = [] (const juce::File& proposed) { return proposed.withFileExtension ("wav"); };
 
     DialogAnswer answer (

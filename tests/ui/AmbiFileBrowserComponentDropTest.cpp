@@ -1,5 +1,8 @@
 #include "AmbiFileBrowserComponentTestSupport.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
 using namespace libraryPanelTest;
@@ -216,6 +219,79 @@ TEST (LibraryPanelDropOutline, FollowsTheDragAndAnEmptyDropClearsIt)
     panel->filesDropped ({}, 10, 10);
     EXPECT_FALSE (panel->fileDragOver);
     EXPECT_EQ (panel->getNumRows(), 0);
+}
+
+/** A window holding the panel that notes every area of it the window paints: what the panel
+    asks to be repainted reaches the screen only through such paints. */
+class PaintedAreas : public juce::Component
+{
+public:
+    explicit PaintedAreas (AmbiFileBrowserComponent& panelToHold)
+        : panel (panelToHold)
+    {
+        setBounds (0, 0, 280, 400);
+        addAndMakeVisible (panel);
+        panel.setBounds (getLocalBounds());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~PaintedAreas() override { removeFromDesktop(); }
+
+    void paintOverChildren (juce::Graphics& g) override { painted.add (g.getClipBounds()); }
+
+    /** Runs the message loop until the window has painted every pixel of the panel's border. */
+    bool waitForBorderPainted (int milliseconds)
+    {
+        const auto bounds = panel.getBounds();
+        const juce::Rectangle<int> edges[] = { bounds.withHeight (1),
+                                               bounds.withTop (bounds.getBottom() - 1),
+                                               bounds.withWidth (1),
+                                               bounds.withLeft (bounds.getRight() - 1) };
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (std::all_of (std::begin (edges),
+                             std::end (edges),
+                             [this] (auto edge) { return painted.containsRectangle (edge); }))
+                return true;
+
+            dispatchMessages (10);
+        }
+
+        return false;
+    }
+
+    AmbiFileBrowserComponent& panel;
+    juce::RectangleList<int> painted;
+};
+
+TEST (LibraryPanelDropOutline, IsDrawnAndRepaintedAwayOnTheScreen)
+{
+    SONARIUM_REQUIRE_DISPLAY();
+    LibraryTestFolder folder;
+    const auto panel = makePanel();
+    PaintedAreas window (*panel);
+    ASSERT_TRUE (window.waitForBorderPainted (5000)) << "the window never painted";
+
+    // Each step that shows or hides the outline has the screen under it painted again.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "drag enters", [&] { panel->fileDragEnter ({ "/x.wav" }, 10, 10); } },
+        { "drag leaves", [&] { panel->fileDragExit ({ "/x.wav" }); } },
+        { "drag enters again", [&] { panel->fileDragEnter ({ "/x.wav" }, 10, 10); } },
+        { "empty drop", [&] { panel->filesDropped ({}, 10, 10); } },
+    };
+
+    for (const auto& [name, step] : steps)
+    {
+        dispatchMessages();
+        window.painted.clear();
+        step();
+        EXPECT_TRUE (window.waitForBorderPainted (2000)) << name << ": the outline's pixels were not painted again";
+    }
+
+    EXPECT_FALSE (panel->fileDragOver);
 }
 
 //==============================================================================

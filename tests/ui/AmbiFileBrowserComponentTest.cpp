@@ -340,7 +340,7 @@ TEST (LibraryPanelRowMenu, TheConvertItemAndTheConvertButtonStartTheConversion)
     const auto panel = makePanel();
 
     int asked = 0;
-    panel->askTargetFormat = [&]
+    panel->conversion.askTargetFormat = [&]
     {
         ++asked;
         return 0;

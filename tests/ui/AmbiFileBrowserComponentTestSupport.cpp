@@ -11,13 +11,11 @@ namespace
 {
 juce::PropertiesFile& userSettings()
 {
-    // Once per test program: the settings file lies under the program's temporary HOME.
-    static const bool initialised = []
-    {
+    // The settings file lies under the test program's temporary HOME; each test starts without
+    // settings installed.
+    if (appProperties().getStorageParameters().applicationName.isEmpty())
         initialiseSettings();
-        return true;
-    }();
-    juce::ignoreUnused (initialised);
+
     return *appProperties().getUserSettings();
 }
 } // namespace

@@ -1,7 +1,12 @@
+#include "GuiTestSupport.h"
 #include "Settings.h"
 #include "UiTestSupport.h"
+#include "dialogs/SettingsComponent.h"
 #include "theme/Fonts.h"
+#include "theme/Localisation.h"
 #include "theme/Typefaces.h"
+
+#include <optional>
 
 namespace
 {
@@ -150,8 +155,13 @@ class TextStrip : public juce::Component
 {
 public:
     TextStrip (juce::String textToDraw, int styleFlags)
+        : TextStrip (std::move (textToDraw), makeFont (styleFlags, 16.0f))
+    {
+    }
+
+    TextStrip (juce::String textToDraw, juce::Font fontToDrawWith)
         : text (std::move (textToDraw))
-        , style (styleFlags)
+        , font (std::move (fontToDrawWith))
     {
         setSize (400, 40);
     }
@@ -159,7 +169,7 @@ public:
     void paint (juce::Graphics& g) override
     {
         g.setColour (juce::Colours::white);
-        g.setFont (makeFont (style, 16.0f));
+        g.setFont (font);
         g.drawText (text, juce::Rectangle<float> (10.0f, 8.0f, 380.0f, 24.0f), juce::Justification::topLeft, false);
     }
 
@@ -167,7 +177,7 @@ public:
 
 private:
     juce::String text;
-    int style;
+    juce::Font font;
 };
 
 struct GlyphCase
@@ -209,16 +219,16 @@ INSTANTIATE_TEST_SUITE_P (
         GlyphCase { "JapaneseJapaneseBold", japanese, juce::String::fromUTF8 ("ファイルが見つかりません"), 1 }),
     [] (const auto& param) { return std::string (param.param.label); });
 
-/** Whether each of the characters draws a glyph of its own: a face without them draws the same
-    placeholder box for all. */
-bool drawsDistinctGlyphs (const juce::String& language)
+/** Whether each of the characters draws a glyph of its own in the font (the program's face by
+    default): a face without them draws the same placeholder box for all. */
+bool drawsDistinctGlyphs (const juce::String& language, std::optional<juce::Font> font = std::nullopt)
 {
     ScopedTheme theme (language);
     std::vector<juce::Image> images;
 
     for (const auto& character : kanji)
     {
-        TextStrip strip (character, 0);
+        TextStrip strip (character, font.value_or (makeFont (0, 16.0f)));
         images.push_back (snapshotOf (strip));
     }
 
@@ -239,15 +249,23 @@ bool drawsDistinctGlyphs (const juce::String& language)
     return true;
 }
 
-TEST (Glyphs, JapaneseCharactersDrawTheirOwnShapesInJapanese)
+/** The Arial-metric face itself, as the framework reads it, without the theme's fallback faces. */
+juce::Font liberationSansAlone (bool bold, float height)
 {
-    EXPECT_TRUE (drawsDistinctGlyphs (japanese));
+    const juce::Font request ("Liberation Sans", bold ? "Bold" : "Regular", height);
+    return juce::Font (juce::Typeface::createSystemTypefaceFor (request)).withHeight (height);
 }
 
-TEST (Glyphs, TheEnglishFacesHaveNoJapaneseGlyphs)
+TEST (Glyphs, JapaneseCharactersDrawTheirOwnShapesInBothLanguages)
 {
-    // The check above can tell: Liberation Sans draws one box for every kanji.
-    EXPECT_FALSE (drawsDistinctGlyphs (english));
+    EXPECT_TRUE (drawsDistinctGlyphs (japanese));
+    EXPECT_TRUE (drawsDistinctGlyphs (english)) << "Japanese names in an English session";
+}
+
+TEST (Glyphs, TheArialMetricFaceAloneHasNoJapaneseGlyphs)
+{
+    // The check above can tell: Liberation Sans on its own draws one box for every kanji.
+    EXPECT_FALSE (drawsDistinctGlyphs (english, liberationSansAlone (false, 18.0f)));
 }
 
 TEST (Glyphs, BothLanguagesSideBySide)
@@ -270,4 +288,298 @@ TEST (Glyphs, BothLanguagesSideBySide)
     EXPECT_GT (countOpaquePixels (image, latinHalf, 64), 100);
     EXPECT_GT (countOpaquePixels (image, latinHalf.translated (0, 40), 64), 100);
 }
+
+//==============================================================================
+/** The outline the font draws for the character, at height 1. */
+juce::Path outlineOf (const juce::Font& font, juce::juce_wchar character)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions (juce::String::charToString (character), glyphs, offsets);
+
+    juce::Path outline;
+    if (! glyphs.isEmpty())
+        font.getTypefacePtr()->getOutlineForGlyph (glyphs.getFirst(), outline);
+    return outline;
+}
+
+/** The characters of the text, blanks aside, that the font draws as its missing-glyph box: the
+    outline it draws for a noncharacter, which no face maps. */
+juce::String charactersDrawnAsBoxes (const juce::Font& font, const juce::String& text)
+{
+    const auto box = outlineOf (font, 0x10ffff);
+    EXPECT_FALSE (box.isEmpty()) << "the face draws no box, so the check cannot tell";
+
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions (text, glyphs, offsets);
+
+    juce::String boxed;
+    int index = 0;
+
+    for (const auto character : text)
+    {
+        juce::Path outline;
+        font.getTypefacePtr()->getOutlineForGlyph (glyphs[index++], outline);
+
+        if (! juce::CharacterFunctions::isWhitespace (character) && outline == box)
+            boxed << juce::String::charToString (character);
+    }
+
+    return boxed;
+}
+
+struct ScriptCase
+{
+    const char* label;
+    juce::String language;
+    juce::String face; // the program's face, or a framework placeholder (lists, combo boxes)
+    juce::String text;
+    int styleFlags;
+    const char* faceNeeded; // a face the case relies on that a machine may lack, or nullptr
+};
+
+void PrintTo (const ScriptCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ScriptTest : public testing::TestWithParam<ScriptCase>
+{
+};
+
+TEST_P (ScriptTest, NamesDrawTheirOwnGlyphsNotTheMissingGlyphBox)
+{
+    const auto& c = GetParam();
+
+    if (c.faceNeeded != nullptr && juce::Font::findAllTypefaceStyles (c.faceNeeded).isEmpty())
+        GTEST_SKIP() << c.faceNeeded << " is not installed";
+
+    ScopedTheme theme (c.language);
+    const juce::Font font (c.face, 16.0f, c.styleFlags);
+
+    // The check itself: a character no face has is a box.
+    EXPECT_EQ (charactersDrawnAsBoxes (font, juce::String::charToString (0x10fffd)).length(), 1);
+    EXPECT_EQ (charactersDrawnAsBoxes (font, c.text), juce::String()) << c.text;
+
+    TextStrip strip (c.text, font);
+    writeSnapshot (snapshotOf (strip), juce::String ("script-") + c.label);
+}
+
+const auto programFace = juce::String (programFaceName);
+
+INSTANTIATE_TEST_SUITE_P (
+    Fonts,
+    ScriptTest,
+    testing::Values (
+        ScriptCase { "JapaneseFileInEnglish",
+                     english,
+                     programFace,
+                     juce::String::fromUTF8 ("録音_渋谷駅前_ステレオ.wav"),
+                     0,
+                     nullptr },
+        ScriptCase { "JapaneseFileInEnglishBold",
+                     english,
+                     programFace,
+                     juce::String::fromUTF8 ("フィールド録音 第2回.wav"),
+                     juce::Font::bold,
+                     nullptr },
+        ScriptCase { "JapaneseDeviceInEnglishDefaultFace",
+                     english,
+                     sans,
+                     juce::String::fromUTF8 ("オーディオインターフェース (内蔵)"),
+                     0,
+                     nullptr },
+        ScriptCase { "JapaneseFolderInEnglishMonospaced",
+                     english,
+                     mono,
+                     juce::String::fromUTF8 ("/home/listener/ドキュメント/録音"),
+                     0,
+                     nullptr },
+        ScriptCase { "KoreanAndChineseInEnglish",
+                     english,
+                     programFace,
+                     juce::String::fromUTF8 ("녹음 폴더 / 麦克风阵列"),
+                     0,
+                     nullptr },
+        ScriptCase { "GreekAndCyrillicInEnglish",
+                     english,
+                     programFace,
+                     juce::String::fromUTF8 ("Ηχογράφηση Запись"),
+                     0,
+                     nullptr },
+        ScriptCase { "JapaneseFileInJapanese",
+                     japanese,
+                     programFace,
+                     juce::String::fromUTF8 ("録音_渋谷駅前_ステレオ.wav"),
+                     0,
+                     nullptr },
+        ScriptCase { "HebrewInJapanese",
+                     japanese,
+                     programFace,
+                     juce::String::fromUTF8 ("הקלטה חדשה"),
+                     juce::Font::bold,
+                     nullptr },
+        ScriptCase { "ArabicInEnglish", english, programFace, juce::String::fromUTF8 ("تسجيل"), 0, "DejaVu Sans" }),
+    [] (const auto& param) { return std::string (param.param.label); });
+
+/** The glyph positions of the text, at the font's height. */
+std::vector<float> positionsOf (const juce::Font& font, const juce::String& text)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions (text, glyphs, offsets);
+    return { offsets.begin(), offsets.end() };
+}
+
+TEST (Glyphs, LatinKeepsTheArialMetricsAndJapaneseTakesTheJapaneseFacesAdvances)
+{
+    constexpr float height = 18.0f; // makeFont (style, 16)
+
+    // Advances are differences of float positions a hundred pixels along: a few ulps apart.
+    constexpr float advanceTolerance = 1.0e-4f;
+    const auto latin = juce::String ("Let's Get Started! AVATAR 0123 Wy.");
+    const auto mixed = juce::String::fromUTF8 ("Take 01 録音.wav");
+    const auto latinPart = juce::String ("Take 01 ");
+    const auto japanesePart = juce::String::fromUTF8 ("録音");
+
+    for (const bool bold : { false, true })
+    {
+        SCOPED_TRACE (bold ? "bold" : "regular");
+        const auto style = bold ? juce::Font::bold : juce::Font::plain;
+
+        juce::Font japaneseFace;
+        {
+            ScopedTheme theme (japanese);
+            japaneseFace = juce::Font (makeFont (style, 16.0f).getTypefacePtr()).withHeight (height);
+        }
+
+        ScopedTheme theme (english);
+        const auto font = makeFont (style, 16.0f);
+        const auto alone = liberationSansAlone (bold, height);
+
+        EXPECT_EQ (positionsOf (font, latin), positionsOf (alone, latin));
+        EXPECT_FLOAT_EQ (font.getStringWidthFloat (latin), alone.getStringWidthFloat (latin));
+        EXPECT_FLOAT_EQ (font.getAscent(), alone.getAscent());
+        EXPECT_FLOAT_EQ (font.getDescent(), alone.getDescent());
+        EXPECT_FLOAT_EQ (font.getHeightInPoints(), alone.getHeightInPoints());
+
+        // In a mixed line the Latin keeps its own positions, and each Japanese character advances as
+        // the Japanese face advances it at the same height.
+        const auto positions = positionsOf (font, mixed);
+        const auto latinPositions = positionsOf (alone, latinPart);
+        const auto japanesePositions = positionsOf (japaneseFace, japanesePart);
+        ASSERT_EQ (positions.size(), (size_t) mixed.length() + 1);
+
+        for (size_t i = 0; i < latinPositions.size(); ++i)
+            EXPECT_FLOAT_EQ (positions[i], latinPositions[i]) << i;
+
+        const auto start = (size_t) latinPart.length();
+        for (size_t i = 1; i < japanesePositions.size(); ++i)
+            EXPECT_NEAR (positions[start + i] - positions[start + i - 1],
+                         japanesePositions[i] - japanesePositions[i - 1],
+                         advanceTolerance)
+                << i;
+    }
+}
+
+//==============================================================================
+struct NoticeCase
+{
+    const char* label;
+    juce::String sessionLanguage; // the faces and the table the session started with
+    juce::String chosenLanguage;
+    juce::String title;
+    juce::String message;
+};
+
+void PrintTo (const NoticeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+/** A change of language in Preferences, in a session of the other language. */
+class RestartNoticeTest : public testing::TestWithParam<NoticeCase>
+{
+protected:
+    void SetUp() override
+    {
+        SONARIUM_REQUIRE_DISPLAY();
+        initialiseSettings();
+        appProperties().getUserSettings()->clear();
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        dispatchMessages (30);
+        removeTranslationTable();
+        appProperties().closeFiles();
+        appProperties().setStorageParameters (juce::PropertiesFile::Options());
+    }
+
+    /** The message box that shows within a few seconds, or none. */
+    static juce::AlertWindow* waitForBox()
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                    return box;
+
+            dispatchMessages (10);
+        }
+
+        return nullptr;
+    }
+};
+
+TEST_P (RestartNoticeTest, TheNoticeInTheChosenLanguageIsDrawnInItsOwnGlyphs)
+{
+    const auto& c = GetParam();
+    ScopedTheme theme (c.sessionLanguage);
+    appProperties().getUserSettings()->setValue (SettingsKeys::language, c.sessionLanguage);
+    applyLanguageAtStartup (c.sessionLanguage);
+
+    SettingsComponent panel;
+    (c.chosenLanguage == japanese ? panel.japaneseToggle : panel.englishToggle).triggerClick();
+
+    auto* box = waitForBox();
+    ASSERT_NE (box, nullptr) << "no notice";
+    const auto shown = gui_test::shownBoxes();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, c.title);
+    EXPECT_EQ (shown[0].message, c.message);
+
+    // The box lays its title and message out in the theme's alert fonts.
+    auto& lookAndFeel = box->getLookAndFeel();
+    EXPECT_EQ (charactersDrawnAsBoxes (lookAndFeel.getAlertWindowTitleFont(), c.title), juce::String());
+    EXPECT_EQ (charactersDrawnAsBoxes (lookAndFeel.getAlertWindowMessageFont(), c.message), juce::String());
+
+    const auto image = snapshotOf (*box);
+    writeSnapshot (image, juce::String ("restart-notice-") + c.label);
+    EXPECT_GT (
+        countPixelsDifferentFrom (image, image.getBounds(), box->findColour (juce::AlertWindow::backgroundColourId)),
+        200);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Fonts,
+    RestartNoticeTest,
+    testing::Values (
+        NoticeCase { "EnglishSessionChoosesJapanese",
+                     english,
+                     japanese,
+                     juce::String::fromUTF8 ("言語"),
+                     juce::String::fromUTF8 ("言語の変更を反映するには、アプリケーションを再起動してください") },
+        NoticeCase { "JapaneseSessionChoosesEnglish",
+                     japanese,
+                     english,
+                     "Language",
+                     "Changing language requires application restart to take affect" }),
+    [] (const auto& param) { return std::string (param.param.label); });
 } // namespace

@@ -1,5 +1,7 @@
 #include "theme/Localisation.h"
+#include "GuiTestSupport.h"
 #include "UiTestSupport.h"
+#include "WavFixture.h"
 
 namespace
 {
@@ -161,4 +163,124 @@ INSTANTIATE_TEST_SUITE_P (Localisation,
                                            StartupCase { "UpperCase", "JA", false }),
                           [] (const testing::TestParamInfo<StartupCase>& param)
                           { return std::string (param.param.label); });
+
+//==============================================================================
+/** Every text the component and its children show as labels and button texts, the insides of
+    combo boxes (the folder path) and pictured buttons aside. */
+juce::StringArray shownTexts (juce::Component& component)
+{
+    juce::StringArray texts;
+
+    if (dynamic_cast<juce::ComboBox*> (&component) != nullptr || dynamic_cast<juce::DrawableButton*> (&component))
+        return texts;
+
+    if (auto* label = dynamic_cast<juce::Label*> (&component))
+        texts.add (label->getText());
+    else if (auto* button = dynamic_cast<juce::Button*> (&component))
+        texts.add (button->getButtonText());
+
+    for (auto* child : component.getChildren())
+        texts.addArray (shownTexts (*child));
+
+    texts.removeEmptyStrings();
+    return texts;
+}
+
+/** The first component of the type below the parent that passes the test, or null. */
+template <typename Type, typename Test>
+Type* findChild (juce::Component& parent, Test&& test)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && test (*typed))
+            return typed;
+
+        if (auto* found = findChild<Type> (*child, test))
+            return found;
+    }
+
+    return nullptr;
+}
+
+bool hasKanaOrKanji (const juce::String& text)
+{
+    for (const auto c : text)
+        if ((c >= 0x3040 && c <= 0x30ff) || (c >= 0x4e00 && c <= 0x9fff))
+            return true;
+
+    return false;
+}
+
+/** The framework's own file chooser, as the program gets it when neither zenity nor kdialog is
+    installed, in a Japanese session. */
+class FrameworkChooserTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SONARIUM_REQUIRE_DISPLAY();
+        ASSERT_TRUE (installTranslationTable (getLocalisationFile()));
+        ASSERT_TRUE (existing.replaceWithText ("not a recording"));
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        dispatchMessages (30);
+        removeTranslationTable();
+    }
+
+    ScopedTheme theme { "ja" };
+    TemporaryFolder folder;
+    const juce::File existing = folder.file (juce::String::fromUTF8 ("録音.wav"));
+};
+
+TEST_F (FrameworkChooserTest, ItsOwnTextsAndItsOverwriteQuestionAreJapanese)
+{
+    constexpr int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::warnAboutOverwriting;
+    juce::FileBrowserComponent browser (flags, existing, nullptr, nullptr);
+    juce::FileChooserDialogBox box (juce::translate ("Select a file"), {}, browser, true, juce::Colours::black);
+
+    const auto texts = shownTexts (box);
+    const auto chooserName = juce::String::fromUTF8 ("名前:");
+    EXPECT_TRUE (texts.contains (chooserName)) << texts.joinIntoString (" | ");
+    EXPECT_TRUE (texts.contains (juce::String::fromUTF8 ("保存"))) << texts.joinIntoString (" | ");
+    EXPECT_TRUE (texts.contains (juce::String::fromUTF8 ("新規フォルダ"))) << texts.joinIntoString (" | ");
+
+    for (const auto& text : texts)
+        EXPECT_TRUE (hasKanaOrKanji (text)) << "shown in English: " << text;
+
+    // The name field's label has the room the framework leaves left of the field: the translation
+    // fits it whole.
+    auto* nameLabel = findChild<juce::Label> (box, [&] (auto& label) { return label.getText() == chooserName; });
+    ASSERT_NE (nameLabel, nullptr);
+    const auto room = nameLabel->getBorderSize().subtractedFrom (nameLabel->getLocalBounds()).getWidth();
+    EXPECT_LE (nameLabel->getFont().getStringWidthFloat (chooserName), (float) room);
+
+    // Saving over the existing file asks first, in Japanese, naming the file.
+    auto* saveButton = findChild<juce::TextButton> (
+        box,
+        [] (auto& button) { return button.getButtonText() == juce::String::fromUTF8 ("保存"); });
+    ASSERT_NE (saveButton, nullptr);
+    ASSERT_EQ (browser.getSelectedFile (0), existing);
+    ASSERT_TRUE (saveButton->isEnabled());
+
+    saveButton->triggerClick();
+
+    std::vector<gui_test::ShownBox> boxes;
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+    while (boxes.empty() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        dispatchMessages (10);
+        boxes = gui_test::shownBoxes();
+    }
+
+    ASSERT_EQ (boxes.size(), 1u) << "no overwrite question";
+    EXPECT_EQ (boxes[0].title, juce::String::fromUTF8 ("同じ名前のファイルがあります"));
+    EXPECT_EQ (boxes[0].message,
+               juce::String::fromUTF8 ("次の名前のファイルが既にあります：") + existing.getFullPathName()
+                   + juce::String::fromUTF8 ("\n\n上書きしてもよろしいですか？"));
+}
 } // namespace

@@ -426,7 +426,9 @@ TEST (NavBarDevices, ADeviceThatFailsToOpenChangesNothing)
 
     // The device open before is open again, and the button names it, not the one picked.
     EXPECT_EQ (devices.openName(), "R5-TX Monitor");
-    EXPECT_TRUE (devices.manager.getCurrentAudioDevice()->isOpen());
+    auto* device = devices.manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isOpen());
     EXPECT_EQ (bar.deviceButton.getButtonText(), "R5-TX Monitor");
     EXPECT_TRUE (devices.manager.getAudioDeviceSetup() == before);
 }
@@ -473,7 +475,9 @@ TEST (NavBarDevices, ADeviceManagerWithoutAnAlsaTypeGivesNoMenu)
     EXPECT_EQ (bar.createOutputMenu().getNumItems(), 0);
     bar.showOutputMenu();
     bar.outputMenuItemChosen (1);
-    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "R5-TX Monitor");
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "R5-TX Monitor");
 }
 
 TEST (NavBarDevices, WithoutADeviceManagerTheButtonSaysNoDeviceAndDoesNothing)

@@ -1,6 +1,7 @@
 #include "ToolbarComponentTestSupport.h"
 
 #include "BinaryData.h"
+#include "dsp/DecoderState.h"
 #include "theme/Localisation.h"
 
 #include <cmath>
@@ -451,6 +452,58 @@ TEST_F (ToolbarTest, PlayAndPauseDriveThePlayerAndTheTimeDisplay)
     EXPECT_EQ (player.getCurrentPosition(), stoppedAt);
 }
 
+struct WhilePlayingCase
+{
+    const char* label;
+    bool anotherRecording; // otherwise nothing opens (a missing file)
+};
+
+class ToolbarWhilePlayingTest
+    : public ToolbarTest
+    , public testing::WithParamInterface<WhilePlayingCase>
+{
+};
+
+TEST_P (ToolbarWhilePlayingTest, WhatOpensNextShowsThePlayButtonStoppedAndTheTimerStands)
+{
+    ASSERT_TRUE (showRecording (view, player, stereoRecording()));
+    player.prepareToPlay (512, 48000.0);
+    view.playButton.triggerClick();
+    dispatchMessages();
+    ASSERT_TRUE (view.playButton.getToggleState());
+    ASSERT_TRUE (view.isTimerRunning());
+    pullAudio (player, 0.5);
+
+    if (GetParam().anotherRecording)
+    {
+        ASSERT_TRUE (showRecording (view, player, ambisonicRecording()));
+    }
+    else
+    {
+        player.loadFile (juce::File());
+        view.showNoRecording();
+    }
+
+    EXPECT_FALSE (view.playButton.getToggleState());
+    EXPECT_FALSE (view.isTimerRunning());
+    EXPECT_FALSE (player.isPlaying());
+
+    // The next click plays.
+    if (GetParam().anotherRecording)
+    {
+        view.playButton.triggerClick();
+        dispatchMessages();
+        EXPECT_TRUE (view.playButton.getToggleState());
+        EXPECT_TRUE (player.isPlaying());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Panels,
+                          ToolbarWhilePlayingTest,
+                          testing::Values (WhilePlayingCase { "AnotherRecording", true },
+                                           WhilePlayingCase { "NothingOpens", false }),
+                          [] (const auto& param) { return std::string (param.param.label); });
+
 TEST_F (ToolbarTest, EndOfPlaybackResetsThePlayButtonAndLeavesTheTimerRunning)
 {
     ASSERT_TRUE (showRecording (view, player, stereoRecording (0.5)));
@@ -575,7 +628,7 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
 {
     // The markers exist once the sphere's content does; built here without a GL context.
     view.sphere.scene.buildContent();
-    view.outputMode = 3;
+    view.outputMode = OutputMode::customStereo;
     ASSERT_TRUE (showRecording (view, player, ambisonicRecording()));
     ASSERT_TRUE (view.leftAzimuthSlider.isVisible());
     ASSERT_FALSE (view.horizontalSlider.isVisible());
@@ -646,6 +699,27 @@ TEST_F (ToolbarTest, MicrophoneSlidersDriveBothMicrophonesAndTheShownMarker)
     EXPECT_FALSE (view.rollScale.isVisible());
     EXPECT_FALSE (view.rollReadout.isVisible());
     EXPECT_EQ (view.rollReadout.getText(), degreeText ("0"));
+}
+
+TEST_F (ToolbarTest, MicrophonesAfterARecordingWithoutAmbisonicsStartOnTheFrontDiagonals)
+{
+    // A stereo recording shows no sliders: its hidden microphone sliders must not move a marker.
+    // Then an Ambisonics recording and the custom-microphone mode: the sliders take the markers'
+    // directions, 45 degrees to each side of the front.
+    view.sphere.scene.buildContent();
+    view.sphere.scene.placeMicMarkersOfNewContent();
+    ASSERT_TRUE (showRecording (view, player, stereoRecording()));
+    ASSERT_TRUE (showRecording (view, player, ambisonicRecording()));
+    view.sphere.scene.updateMicAngles(); // as the next frame does
+    view.setOutputMode (OutputMode::customStereo);
+    dispatchMessages();
+
+    EXPECT_EQ (view.leftAzimuthSlider.getValue(), 315.0);
+    EXPECT_EQ (view.leftElevationSlider.getValue(), 0.0);
+    EXPECT_EQ (view.rightAzimuthSlider.getValue(), 45.0);
+    EXPECT_EQ (view.rightElevationSlider.getValue(), 0.0);
+    ASSERT_FALSE (player.microphones.empty());
+    EXPECT_EQ (player.microphones.back(), (std::array<double, 4> { 315.0, 0.0, 45.0, 0.0 }));
 }
 
 TEST_F (ToolbarTest, StereoRecordingShowsItsFormatPictureInTheSpheresPlace)

@@ -79,59 +79,7 @@ bool showRecording (ToolbarComponent& view, AudioPlayer& player, const juce::Fil
     if (! player.loadFile (file))
         return false;
 
-    if (view.player != &player)
-    {
-        view.player = &player;
-        player.addChangeListener (&view);
-    }
-
-    const auto format = player.getFileInfo().format;
-    const bool ambisonics = format < SourceFormat::binaural;
-    view.formatImage.setImage (ToolbarComponent::formatPictureFor (format));
-    view.formatImage.setVisible (! ambisonics);
-    view.sphere.setVisible (ambisonics);
-
-    using SliderSet = ToolbarComponent::SliderSet;
-    view.showSliders (! ambisonics                          ? SliderSet::none
-                      : view.outputMode != 3                ? SliderSet::rotation
-                      : view.leftMicToggle.getToggleState() ? SliderSet::leftMicrophone
-                                                            : SliderSet::rightMicrophone);
-    view.updateFromSliders();
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &view.horizontalReadout,
-                                                                        &view.verticalReadout,
-                                                                        &view.horizontalCaption,
-                                                                        &view.verticalCaption,
-                                                                        &view.horizontalScale,
-                                                                        &view.verticalScale,
-                                                                        &view.filterButton })
-        c->setVisible (ambisonics);
-
-    const auto length = player.getLengthInSeconds();
-    const auto zero = formatTime (0.0);
-    const auto whole = formatTime (length);
-    view.timeLabel.setText (zero + " / " + whole, juce::dontSendNotification);
-    view.startLabel.setText (zero, juce::dontSendNotification);
-    view.endLabel.setText (whole, juce::dontSendNotification);
-    view.exportLabel.setText (whole, juce::dontSendNotification);
-
-    if (length > 0.0)
-    {
-        view.trimmer.setMinAndMaxValues (player.getTrimStart() / length,
-                                         player.getTrimEnd() / length,
-                                         juce::dontSendNotification);
-        view.trimmer.setValue (player.getCurrentPosition() / length, juce::dontSendNotification);
-        view.trimmer.cuePositions.clear();
-
-        if (auto* recording = player.getCurrentFile())
-            for (const auto& cue : recording->cuePoints)
-                view.trimmer.cuePositions.push_back ((double) cue.offset / (double) recording->reader->lengthInSamples);
-
-        view.trimmer.repaint();
-    }
-
-    view.playButton.setToggleState (false, juce::dontSendNotification);
-    view.applyTrim();
+    view.showOpenedRecording (player);
     view.setVisible (true);
     return true;
 }

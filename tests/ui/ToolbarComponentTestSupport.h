@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "WavFixture.h"
+#include "dsp/DecoderState.h"
 #include "panels/TimeFormat.h"
 #include "panels/ToolbarComponent.h"
 #include "playback/AudioPlayer.h"
@@ -73,8 +74,8 @@ juce::File writeTestRecording (const TemporaryFolder& folder,
                                double sampleRate = 48000.0,
                                std::vector<FixtureCue> cues = {});
 
-/** Opens the recording in the player and sets the view up for it as the main content component
-    does once a recording opens (output mode as the view holds it). False when the player refuses it. */
+/** Opens the recording in the player and shows it in the view (output mode as the view holds it),
+    as the main content component does. False when the player refuses it. */
 bool showRecording (ToolbarComponent& view, AudioPlayer& player, const juce::File& file);
 
 /** A readout's text: the number and the degree sign. */

@@ -254,4 +254,92 @@ TEST (TranslationFile, KeysKeepTheirBlanksAndLineBreaks)
                               "them to the App? If so, you'll need to re-add them to the list."];
     EXPECT_TRUE (advice.contains ("\n\n2. "));
 }
+
+//==============================================================================
+/** A text the framework draws itself and passes through the translation table, and the file of
+    the framework's modules that does so. */
+struct FrameworkText
+{
+    const char* source;
+    const char* key;
+};
+
+constexpr const char* application = "juce_gui_basics/application/juce_Application.cpp";
+constexpr const char* fileBrowser = "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp";
+constexpr const char* fileChooserBox = "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp";
+constexpr const char* alertWindow = "juce_gui_basics/windows/juce_AlertWindow.cpp";
+constexpr const char* textEditor = "juce_gui_basics/widgets/juce_TextEditor.cpp";
+
+// What the program can show on Linux: the application menu's command, the framework's own file
+// chooser (used when neither zenity nor kdialog is installed) with its overwrite question and its
+// new-folder box, the message boxes' buttons, and a text field's menu.
+const FrameworkText frameworkTexts[] = {
+    { application, "Quit" },
+    { application, "Quits the application" },
+    { fileBrowser, "file:" },
+    { fileBrowser, "Open" },
+    { fileBrowser, "Save" },
+    { fileBrowser, "Choose" },
+    { fileBrowser, "Go up to parent directory" },
+    { fileBrowser, "Home folder" },
+    { fileBrowser, "Desktop" },
+    { fileBrowser, "Hard Drive" },
+    { fileBrowser, "CD/DVD drive" },
+    { fileChooserBox, "Cancel" },
+    { fileChooserBox, "New Folder" },
+    { fileChooserBox, "Please enter the name for the folder" },
+    { fileChooserBox, "Create Folder" },
+    { fileChooserBox, "Couldn't create the folder!" },
+    { fileChooserBox, "File already exists" },
+    { fileChooserBox, "There's already a file called: FLNM" },
+    { fileChooserBox, "Are you sure you want to overwrite it?" },
+    { fileChooserBox, "Overwrite" },
+    { alertWindow, "OK" },
+    { alertWindow, "Cancel" },
+    { alertWindow, "Yes" },
+    { alertWindow, "No" },
+    { textEditor, "Cut" },
+    { textEditor, "Copy" },
+    { textEditor, "Paste" },
+    { textEditor, "Delete" },
+    { textEditor, "Select All" },
+    { textEditor, "Undo" },
+    { textEditor, "Redo" },
+};
+
+/** The words the framework replaces in a translated text; they must reappear in the translation. */
+const juce::StringArray frameworkPlaceholders { "FLNM" };
+
+TEST (TranslationFile, TheFrameworksOwnTextsHaveJapaneseEntries)
+{
+    const auto table = shippedTable();
+    const juce::File modules (SONARIUM_JUCE_MODULES_DIR);
+    juce::StringArray notTheFrameworks, missing;
+
+    for (const auto& text : frameworkTexts)
+    {
+        // The key is the framework's own, letter for letter: read from the file that translates it.
+        const auto file = modules.getChildFile (text.source);
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+        if (! translatedLiterals (file.loadFileAsString()).contains (text.key))
+            notTheFrameworks.add (juce::String (text.source) + ": \"" + text.key + "\"");
+
+        if (! table.containsKey (text.key))
+        {
+            missing.add (text.key);
+            continue;
+        }
+
+        const auto value = table[text.key];
+        EXPECT_TRUE (hasJapanese (value) || value == text.key) << text.key << " = " << value;
+
+        for (const auto& placeholder : frameworkPlaceholders)
+            EXPECT_EQ (value.contains (placeholder), juce::String (text.key).contains (placeholder))
+                << text.key << " = " << value;
+    }
+
+    EXPECT_TRUE (notTheFrameworks.isEmpty()) << "not translated there:\n" << notTheFrameworks.joinIntoString ("\n");
+    EXPECT_TRUE (missing.isEmpty()) << "no entry in strings.trans for:\n" << missing.joinIntoString ("\n");
+}
 } // namespace

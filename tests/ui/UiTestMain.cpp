@@ -1,10 +1,43 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "Settings.h"
+#include "commands/Commands.h"
+#include "theme/Localisation.h"
+
+// After the framework's headers: X11's macros would clash with their names.
 #include "XErrorLogging.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace
+{
+/** Puts the process-wide state the program keeps (the settings object and its file, the command
+    manager, the translation table, the default look-and-feel, the typeface cache) back as a freshly
+    started test program has it, before and after every test: each test starts from the same state
+    whatever ran before it, so the program passes run whole as it does one test a process. The
+    settings file itself goes too: a test that wants one writes it. */
+class ProcessStateReset : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const testing::TestInfo&) override { reset(); }
+    void OnTestEnd (const testing::TestInfo&) override { reset(); }
+
+private:
+    void reset()
+    {
+        appProperties().closeFiles();
+        appProperties().setStorageParameters (juce::PropertiesFile::Options());
+        settingsStorageOptions().getDefaultFile().deleteFile();
+
+        commandManager = nullptr;
+        removeTranslationTable();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+};
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -24,6 +57,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        testing::UnitTest::GetInstance()->listeners().Append (new ProcessStateReset());
         result = RUN_ALL_TESTS();
     }
 

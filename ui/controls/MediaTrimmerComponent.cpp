@@ -1,6 +1,7 @@
 #include "controls/MediaTrimmerComponent.h"
 
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ void MediaTrimmerComponent::paint (juce::Graphics& g)
     const auto length = w - 2 * margin;
 
     // The played part of the trimmed range, then the rest of the bar; negative widths draw nothing.
-    g.setColour (juce::Colour (playedColour));
+    g.setColour (ThemeColours::accent);
     fillUnlessEmpty (g, { s + margin, barTop, p - s, barHeight });
 
     g.setColour (findColour (juce::Slider::trackColourId));

@@ -29,9 +29,6 @@ public:
         opens, which then repaints the control. Written and read on the message thread. */
     std::vector<double> cuePositions;
 
-    /** The colour of the played part of the trimmed range. */
-    static constexpr juce::uint32 playedColour = 0xff5c7a91;
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaTrimmerComponent)
 };

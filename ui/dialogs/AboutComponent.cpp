@@ -60,7 +60,11 @@ void launchAboutDialog()
 
     // The window takes its content's size before it has the system's title bar, counting the
     // border of a window that draws its own; once on the desktop it would stretch the content
-    // past the picture. The content's own size is given back.
+    // past the picture. The content's own size is given back, and the window centred again at
+    // that size, where the other dialogs are.
     if (auto* window = options.launchAsync())
+    {
         window->setContentComponentSize (AboutComponent::contentWidth, AboutComponent::contentHeight);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+    }
 }

@@ -1,13 +1,14 @@
 #include "dialogs/AmbiConvertDialogComponent.h"
 
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
 namespace
 {
-const juce::Colour toggleTextColour (0xff8c8c8c);
+const juce::Colour toggleTextColour = ThemeColours::fieldText;
 const juce::Colour toggleTickColour (0xbbd75c3d);
-const juce::Colour headingColour (0xff5c7a91);
-const juce::Colour dialogBackground (0xff202428);
+const juce::Colour headingColour = ThemeColours::accent;
+const juce::Colour dialogBackground = ThemeColours::field;
 
 constexpr float headingFontSize = 15.0f;
 constexpr float headingLeft = 8.0f;

@@ -1,11 +1,7 @@
 #include "dialogs/JuceExportDialogs.h"
 
 #include "Settings.h"
-
-namespace
-{
-constexpr bool warnBeforeOverwriting = true;
-} // namespace
+#include "dialogs/SaveChooser.h"
 
 JuceExportDialogs::JuceExportDialogs (bool useNativeChooser)
     : usesNativeChooser (useNativeChooser)
@@ -26,18 +22,7 @@ std::optional<juce::File> JuceExportDialogs::chooseFileToSave (const juce::Strin
                                                                const juce::File& proposed,
                                                                const juce::String& filePattern)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    juce::FileChooser chooser (juce::translate (title), proposed, filePattern, usesNativeChooser);
-
-    if (! chooser.browseForFileToSave (warnBeforeOverwriting))
-        return std::nullopt;
-
-    const auto chosen = chooser.getResult();
-
-    if (chosen == juce::File())
-        return std::nullopt;
-
-    return chosen;
+    return chooseRecordingToSave (juce::translate (title), proposed, filePattern, usesNativeChooser);
 }
 
 juce::File JuceExportDialogs::defaultExportFolder()

@@ -7,7 +7,8 @@
 #include <optional>
 
 /** What the export asks of the user, answered with the framework's dialogs: a synchronous warning
-    box for errors, a modal save chooser that warns before an existing file is overwritten, and the
+    box for errors, a modal save chooser that names recordings ".wav" and warns before an existing
+    file is overwritten, and the
     library folder setting as the folder it proposes. Titles and messages pass through the
     translation table.
 
@@ -25,8 +26,8 @@ public:
     /** A warning box with one button; returns when the user has closed it. */
     void showError (const juce::String& title, const juce::String& message) override;
 
-    /** A save chooser starting at the proposed file; the file the user confirmed, nothing when
-        the user cancelled. */
+    /** A save chooser starting at the proposed file (chooseRecordingToSave): the file the user
+        confirmed, ending in ".wav", nothing when the user cancelled. */
     std::optional<juce::File> chooseFileToSave (const juce::String& title,
                                                 const juce::File& proposed,
                                                 const juce::String& filePattern) override;

@@ -3,14 +3,15 @@
 #include "panels/TimeFormat.h"
 #include "recording/RegularFile.h"
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour dialogBackground { 0xff202428 };
-const juce::Colour captionColour { 0xff5c7a91 };
-const juce::Colour valueColour { 0xffffffff };
+const juce::Colour dialogBackground = ThemeColours::field;
+const juce::Colour captionColour = ThemeColours::accent;
+const juce::Colour valueColour = ThemeColours::text;
 
 constexpr int captionX = 15;
 constexpr int valueX = 144;

@@ -3,14 +3,15 @@
 #include "Settings.h"
 #include "theme/Fonts.h"
 #include "theme/Localisation.h"
+#include "theme/ThemeColours.h"
 
 #include "BinaryData.h"
 
 namespace
 {
-const juce::Colour dialogBackground { 0xff202428 };
-const juce::Colour captionColour { 0xff5c7a91 };
-const juce::Colour labelColour { 0xffffffff };
+const juce::Colour dialogBackground = ThemeColours::field;
+const juce::Colour captionColour = ThemeColours::accent;
+const juce::Colour labelColour = ThemeColours::text;
 
 constexpr float captionFontSize = 18.0f;
 constexpr float labelFontSize = 15.0f;
@@ -52,7 +53,6 @@ void setUpCaption (juce::Label& label, const juce::String& text, const juce::Fon
 
 void showRestartNotice()
 {
-    const juce::MessageManagerLock lock;
     juce::NativeMessageBox::showMessageBoxAsync (
         juce::MessageBoxIconType::InfoIcon,
         juce::translate ("Language"),
@@ -150,14 +150,11 @@ void SettingsComponent::chooseFolder()
     // panel with it: after each, nothing is touched when the panel is gone.
     const juce::Component::SafePointer<SettingsComponent> panel (this);
 
-    {
-        const juce::MessageManagerLock lock;
-        juce::NativeMessageBox::showMessageBox (
-            juce::MessageBoxIconType::InfoIcon,
-            juce::translate ("Default path"),
-            juce::translate ("If you change the Default Folder Location, the files currently in Sonarium's "
-                             "Library will no longer be visible until you add them again."));
-    }
+    juce::NativeMessageBox::showMessageBox (
+        juce::MessageBoxIconType::InfoIcon,
+        juce::translate ("Default path"),
+        juce::translate ("If you change the Default Folder Location, the files currently in Sonarium's "
+                         "Library will no longer be visible until you add them again."));
 
     if (panel == nullptr)
         return;

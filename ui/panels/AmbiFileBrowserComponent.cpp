@@ -3,24 +3,22 @@
 #include "BinaryData.h"
 #include "Settings.h"
 #include "commands/Commands.h"
-#include "dialogs/AmbiConvertDialogComponent.h"
-#include "dsp/DecoderState.h"
+#include "dialogs/ConversionFlow.h"
 #include "jobs/RenderJobs.h"
-#include "panels/ToolbarComponent.h" // the process-wide correction-filter switch
 #include "recording/FormatNames.h"
 #include "recording/RegularFile.h"
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
-#include <filesystem>
 #include <system_error>
 
 namespace
 {
-const juce::Colour panelColour (0xff313840);
-const juce::Colour listAreaColour (0xff202428);
-const juce::Colour textColour (0xffb8bbbf);
-const juce::Colour selectionColour (0xff5c7a91);
-const juce::Colour selectedTextColour (0xffffffff);
+const juce::Colour panelColour = ThemeColours::panel;
+const juce::Colour listAreaColour = ThemeColours::field;
+const juce::Colour textColour = ThemeColours::panelText;
+const juce::Colour selectionColour = ThemeColours::accent;
+const juce::Colour selectedTextColour = ThemeColours::text;
 
 // The header above the list, and the dark area that holds the list and the add button.
 constexpr int headerHeight = 32;
@@ -49,8 +47,6 @@ constexpr int buttonHeight = 28;
 
 constexpr const char* recordingPattern = "*.wav;";
 constexpr const char* recordingExtension = "wav";
-constexpr const char* fuMaSuffix = "_FuMa";
-constexpr const char* ambiXSuffix = "_Ambix";
 
 juce::Image picture (const char* data, int size)
 {
@@ -66,35 +62,6 @@ juce::File absoluteFile (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-/** Whether writing the destination would replace the source: the same file, whatever the path
-    that names it. */
-bool isSameFile (const juce::File& destination, const juce::File& source)
-{
-    if (destination == source)
-        return true;
-
-    std::error_code error;
-    const auto same = std::filesystem::equivalent (destination.getFullPathName().toStdString(),
-                                                   source.getFullPathName().toStdString(),
-                                                   error);
-    return ! error && same;
-}
-
-int runTargetFormatDialog()
-{
-    return runConvertFormatDialog();
-}
-
-std::optional<juce::File> chooseConversionDestination (const juce::File& proposed)
-{
-    juce::FileChooser chooser (juce::translate ("Select a file"), proposed, recordingPattern, true);
-
-    if (chooser.browseForFileToSave (true))
-        return chooser.getResult();
-
-    return std::nullopt;
-}
-
 juce::Array<juce::File> chooseRecordingsToAdd()
 {
     juce::FileChooser chooser (juce::translate ("Select a file"), juce::File(), recordingPattern, true);
@@ -105,24 +72,11 @@ juce::Array<juce::File> chooseRecordingsToAdd()
     return {};
 }
 
-void showWarningBox (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
-}
-
-bool readCorrectionFilterSwitch()
-{
-    return spatialEqEnabled.load();
-}
 } // namespace
 
 //==============================================================================
 AmbiFileBrowserComponent::AmbiFileBrowserComponent()
-    : askTargetFormat (runTargetFormatDialog)
-    , askConversionDestination (chooseConversionDestination)
-    , askFilesToAdd (chooseRecordingsToAdd)
-    , showErrorBox (showWarningBox)
-    , isCorrectionFilterOn (readCorrectionFilterSwitch)
+    : askFilesToAdd (chooseRecordingsToAdd)
 {
     library.load (libraryFolder());
 
@@ -461,61 +415,20 @@ void AmbiFileBrowserComponent::rowMenuItemChosen (int result)
 //==============================================================================
 void AmbiFileBrowserComponent::convertToBFormat()
 {
+    // The flow's dialogs run modal loops, and a quit meanwhile deletes this panel.
     const juce::Component::SafePointer<AmbiFileBrowserComponent> panel (this);
-    const auto choice = askTargetFormat != nullptr ? askTargetFormat() : AmbiConvertDialogComponent::cancelResult;
+    const auto outcome = conversion.run (getSelectedFile());
 
     if (panel == nullptr)
         return;
 
-    int target = 0;
-
-    if (choice == AmbiConvertDialogComponent::fuMaResult)
-        target = SourceFormat::fuMa;
-    else if (choice == AmbiConvertDialogComponent::ambiXResult)
-        target = SourceFormat::ambiX;
-    else
-        return;
-
-    // The output stays silent from here until the job ends, the save chooser included.
-    std::optional<ScopedAudioRenderingPause> silence;
-    silence.emplace();
-
-    const auto source = getSelectedFile();
-
-    if (! isRegularFile (source))
+    if (outcome.result == ConversionFlow::Result::sourceMissing)
     {
         sendChangeMessage(); // the owner shows that the file is missing
         return;
     }
 
-    const auto proposed = source.getParentDirectory().getChildFile (
-        source.getFileNameWithoutExtension() + (target == SourceFormat::fuMa ? fuMaSuffix : ambiXSuffix));
-    const auto destination =
-        askConversionDestination != nullptr ? askConversionDestination (proposed) : std::optional<juce::File>();
-
-    if (panel == nullptr || ! destination.has_value())
-        return;
-
-    // Writing over the recording itself would change the source.
-    if (isSameFile (*destination, source))
-    {
-        silence.reset();
-        showErrorBox (juce::translate ("Error"),
-                      juce::translate ("The converted file cannot replace the recording it is converted from."));
-        return;
-    }
-
-    const auto correctionFilter = isCorrectionFilterOn != nullptr && isCorrectionFilterOn();
-    const auto outcome = convertRecording (source, target, correctionFilter, *destination);
-    silence.reset();
-
-    if (outcome.kind == JobOutcome::Kind::failed)
-    {
-        showErrorBox (juce::translate ("Error"), outcome.message);
-        return;
-    }
-
-    if (outcome.kind == JobOutcome::Kind::written && addRecording (*destination))
+    if (outcome.result == ConversionFlow::Result::written && addRecording (outcome.destination))
     {
         saveLibrary();
         showLastRowSelected();

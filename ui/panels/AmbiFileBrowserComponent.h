@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/QVImageButton.h"
+#include "dialogs/ConversionFlow.h"
 #include "library/AssetLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -83,10 +84,9 @@ public:
     /** True when the selected row's "format" is "Ambisonics A". */
     bool isSelectedFileConvertible() const;
 
-    /** Converts the selected recording into a new B-format file: asks for the format and the
-        destination, holds the audio output silent from the format choice to the end, and on success
-        adds the new file to the library and selects it. A file that cannot be written is reported
-        in an "Error" box; the source recording is never changed. */
+    /** Converts the selected recording into a new B-format file through `conversion`, and on
+        success adds the new file to the library and selects it. A selected recording that is not
+        there sends a change message, so that the owner shows it missing. */
     void convertToBFormat();
 
     /** Replaces the library with the one in the current "libraryPath" folder (created empty there
@@ -111,23 +111,11 @@ public:
     // The interactive steps, replaceable so that they can be answered without a person. Each
     // defaults to the real dialog.
 
-    /** The format dialog: 1 FuMa, 2 AmbiX, 0 or below cancelled. */
-    std::function<int()> askTargetFormat;
-
-    /** The save chooser for the converted file, starting at the proposed file; nothing when the
-        user cancels. */
-    std::function<std::optional<juce::File> (const juce::File& proposed)> askConversionDestination;
-
     /** The open chooser for several recordings; an empty array when the user cancels. */
     std::function<juce::Array<juce::File>()> askFilesToAdd;
 
-    /** A synchronous warning box. */
-    std::function<void (const juce::String& title, const juce::String& message)> showErrorBox;
-
-    /** The correction-filter switch, read once per conversion, after the save chooser has
-        closed: by default the process-wide spatialEqEnabled that the player view's filter button
-        sets. Off when empty. */
-    std::function<bool()> isCorrectionFilterOn;
+    /** The conversion's dialogs and job, with their replaceable steps. */
+    ConversionFlow conversion;
 
     //==============================================================================
     bool itemDragOver = false; // a row of this list is being dragged over the panel

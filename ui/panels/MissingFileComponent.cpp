@@ -1,13 +1,14 @@
 #include "panels/MissingFileComponent.h"
 
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
 #include "BinaryData.h"
 
 namespace
 {
-const juce::Colour headingColour { 0xff5c7a91 };
-const juce::Colour adviceColour { 0xffffffff };
+const juce::Colour headingColour = ThemeColours::accent;
+const juce::Colour adviceColour = ThemeColours::text;
 
 constexpr float titleSize = 24.0f;
 constexpr float subtitleSize = 16.0f;

@@ -1,13 +1,16 @@
 #include "panels/NavBarComponent.h"
 
+#include "dsp/DecoderState.h"
+#include "recording/FormatNames.h"
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
 #include "BinaryData.h"
 
 namespace
 {
-const juce::Colour barColour { 0xff313840 };
-const juce::Colour deviceTextColour { 0xffb8bbbf };
+const juce::Colour barColour = ThemeColours::panel;
+const juce::Colour deviceTextColour = ThemeColours::panelText;
 constexpr float deviceTextSize = 14.0f;
 constexpr const char* noDeviceText = "No Device";
 
@@ -134,6 +137,26 @@ NavBarComponent::~NavBarComponent()
 void NavBarComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     deviceButton.setButtonText (openDeviceName());
+}
+
+void NavBarComponent::allowModesFor (int format)
+{
+    const int ownMode = format == SourceFormat::binaural   ? OutputMode::binaural
+                        : format == SourceFormat::stereo   ? OutputMode::stereo
+                        : format == SourceFormat::surround ? OutputMode::surround
+                                                           : -1;
+
+    for (int mode = 0; mode < numOutputModes; ++mode)
+        outputModeButtons[(size_t) mode].setEnabled (ownMode < 0 || mode == ownMode);
+
+    if (ownMode >= 0)
+        outputModeButtons[(size_t) ownMode].triggerClick();
+}
+
+void NavBarComponent::disableModes()
+{
+    for (auto& button : outputModeButtons)
+        button.setEnabled (false);
 }
 
 int NavBarComponent::getOutputMode() const noexcept

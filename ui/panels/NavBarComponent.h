@@ -61,9 +61,18 @@ public:
         the device that is open, or no text when none is. */
     void outputMenuItemChosen (int itemId);
 
-    /** Reached directly by the owner, which enables, disables and clicks them (Button::triggerClick)
-        when a recording opens. Turn a mode on by a click: the mode the audio thread reads follows
-        the button that turns on with a notification. */
+    /** The modes a recording of this format (a SourceFormat code) may play in: a binaural, stereo
+        or 5.1 rendering only in its own mode, which the bar then turns on (by a click, so that the
+        change message follows once the message loop runs); any other recording in every mode, the
+        mode on staying on. */
+    void allowModesFor (int format);
+
+    /** No recording is open: every mode button is disabled, the mode on stays on. */
+    void disableModes();
+
+    /** The mode buttons, public for the tests that look at them; the owner goes through
+        allowModesFor and disableModes. Turn a mode on by a click: the mode the audio thread reads
+        follows the button that turns on with a notification. */
     std::array<QVImageButton, numOutputModes> outputModeButtons;
 
     /** Shows the name of the open output device, also after the device manager closed or opened

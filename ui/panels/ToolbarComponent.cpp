@@ -1,18 +1,19 @@
 #include "panels/ToolbarComponent.h"
 
+#include "dsp/DecoderState.h"
 #include "panels/TimeFormat.h"
+#include "recording/FormatNames.h"
 #include "theme/Fonts.h"
+#include "theme/ThemeColours.h"
 
 #include "BinaryData.h"
-
-std::atomic<bool> spatialEqEnabled { false };
 
 namespace
 {
 // Labels.
 constexpr float valueFontSize = 14.0f;
 constexpr float captionFontSize = 12.0f;
-const juce::Colour valueColour { 0xffffffff };
+const juce::Colour valueColour = ThemeColours::text;
 const juce::Colour captionColour { 0xff6e6e6e };
 
 // The trim control.
@@ -68,6 +69,31 @@ juce::Image picture (const void* data, int size)
 juce::String degrees (double value)
 {
     return juce::String (value) + juce::String::charToString ((juce::juce_wchar) 0x00b0);
+}
+
+/** The sphere's speaker arrows for an output mode: three for stereo and binaural, five for 5.1,
+    none for the custom stereo pair (its microphones show instead). */
+MarkerLayout markerLayoutFor (int outputMode)
+{
+    constexpr MarkerLayout threeArrows = 0, fiveArrows = 1, microphonesOnly = 2;
+
+    switch (outputMode)
+    {
+        case OutputMode::surround:
+            return fiveArrows;
+        case OutputMode::customStereo:
+            return microphonesOnly;
+        default:
+            return threeArrows;
+    }
+}
+
+/** A marker angle in radians, (-pi, pi], as whole-degree slider text: azimuths count the other way. */
+double sliderDegreesFor (float radians, bool azimuth)
+{
+    const float turned = radians < 0.0f ? radians + 6.2831855f : radians;
+    const double degrees = (double) turned * 57.29577951308232;
+    return azimuth ? fullTurnDegrees - degrees : degrees;
 }
 } // namespace
 
@@ -191,6 +217,9 @@ ToolbarComponent::ToolbarComponent()
 
 ToolbarComponent::~ToolbarComponent()
 {
+    if (keySource != nullptr)
+        keySource->removeKeyListener (this);
+
     if (player != nullptr)
         player->removeChangeListener (this);
 
@@ -323,6 +352,30 @@ bool ToolbarComponent::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+bool ToolbarComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return keyPressed (key);
+}
+
+void ToolbarComponent::parentHierarchyChanged()
+{
+    auto* topLevel = getTopLevelComponent();
+
+    if (topLevel == this)
+        topLevel = nullptr; // its own keys come through keyPressed
+
+    if (keySource.getComponent() == topLevel)
+        return;
+
+    if (keySource != nullptr)
+        keySource->removeKeyListener (this);
+
+    keySource = topLevel;
+
+    if (keySource != nullptr)
+        keySource->addKeyListener (this);
+}
+
 void ToolbarComponent::timerCallback()
 {
     if (trimmer.isMouseButtonDown())
@@ -448,11 +501,11 @@ int ToolbarComponent::exportFormatCodeFor (int mode) noexcept
 {
     switch (mode)
     {
-        case 1:
+        case OutputMode::binaural:
             return SourceFormat::binaural;
-        case 2:
+        case OutputMode::surround:
             return SourceFormat::surround;
-        case 3:
+        case OutputMode::customStereo:
             return SourceFormat::customStereo;
         default:
             return SourceFormat::stereo;
@@ -544,6 +597,10 @@ void ToolbarComponent::updateFromSliders()
         return;
     }
 
+    // No slider set shows (a recording that is not Ambisonics): hidden sliders move nothing.
+    if (! leftAzimuthSlider.isVisible() && ! rightAzimuthSlider.isVisible())
+        return;
+
     const auto leftAzimuth = leftAzimuthSlider.getValue();
     const auto leftElevation = leftElevationSlider.getValue();
     const auto rightAzimuth = rightAzimuthSlider.getValue();
@@ -565,4 +622,132 @@ void ToolbarComponent::updateFromSliders()
         horizontalReadout.setText (degrees (rightAzimuth), juce::dontSendNotification);
         verticalReadout.setText (degrees (rightElevation), juce::dontSendNotification);
     }
+}
+
+//==============================================================================
+void ToolbarComponent::showOpenedRecording (AudioPlayer& openedPlayer)
+{
+    if (player != &openedPlayer)
+    {
+        if (player != nullptr)
+            player->removeChangeListener (this);
+
+        player = &openedPlayer;
+        player->addChangeListener (this);
+    }
+
+    const int format = player->getFileInfo().format;
+    const bool ambisonics = isAmbisonicsFormat (format);
+    formatImage.setImage (formatPictureFor (format));
+    formatImage.setVisible (! ambisonics);
+    sphere.setVisible (ambisonics);
+
+    // Whatever mode a previous file left on the sphere, it shows the arrows of the current one.
+    if (ambisonics)
+        showSpeakerArrowsOf (outputMode);
+
+    showSliders (! ambisonics                             ? SliderSet::none
+                 : outputMode != OutputMode::customStereo ? SliderSet::rotation
+                 : leftMicToggle.getToggleState()         ? SliderSet::leftMicrophone
+                                                          : SliderSet::rightMicrophone);
+    updateFromSliders();
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &horizontalReadout,
+                                                                        &verticalReadout,
+                                                                        &horizontalCaption,
+                                                                        &verticalCaption,
+                                                                        &horizontalScale,
+                                                                        &verticalScale,
+                                                                        &filterButton })
+        c->setVisible (ambisonics);
+
+    const double length = player->getLengthInSeconds();
+    const auto zero = formatTime (0.0);
+    const auto whole = formatTime (length);
+    timeLabel.setText (zero + " / " + whole, juce::dontSendNotification);
+    startLabel.setText (zero, juce::dontSendNotification);
+    endLabel.setText (whole, juce::dontSendNotification);
+    exportLabel.setText (whole, juce::dontSendNotification);
+
+    // Every file starts with a clean trim control: no cue markers or range of the one before.
+    trimmer.cuePositions.clear();
+
+    if (length > 0.0)
+    {
+        trimmer.setMinAndMaxValues (player->getTrimStart() / length,
+                                    player->getTrimEnd() / length,
+                                    juce::dontSendNotification);
+        trimmer.setValue (player->getCurrentPosition() / length, juce::dontSendNotification);
+
+        // Cue offsets are unsigned frame counts.
+        if (auto* file = player->getCurrentFile(); file != nullptr && file->reader != nullptr)
+        {
+            const double frames = (double) file->reader->lengthInSamples;
+
+            for (const auto& cue : file->cuePoints)
+                trimmer.cuePositions.push_back ((double) (juce::uint32) cue.offset / frames);
+        }
+    }
+    else
+    {
+        trimmer.setMinAndMaxValues (0.0, 1.0, juce::dontSendNotification);
+        trimmer.setValue (0.0, juce::dontSendNotification);
+    }
+
+    trimmer.repaint();
+
+    // A recording opens stopped, whatever played before.
+    stopTimer();
+    playButton.setToggleState (false, juce::dontSendNotification);
+    applyTrim();
+}
+
+void ToolbarComponent::showNoRecording()
+{
+    stopTimer();
+    playButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void ToolbarComponent::setOutputMode (int mode)
+{
+    if (player == nullptr)
+        return;
+
+    outputMode = mode;
+
+    if (! isAmbisonicsFormat (player->getFileInfo().format))
+    {
+        sphere.setVisible (false);
+        showSliders (SliderSet::none);
+        updateFromSliders();
+        return;
+    }
+
+    showSpeakerArrowsOf (mode);
+    sphere.setVisible (true);
+
+    if (mode != OutputMode::customStereo)
+    {
+        showSliders (SliderSet::rotation);
+        updateFromSliders();
+        return;
+    }
+
+    sphere.setOrientation (0.0, 0.0, 0.0);
+    // The left microphone's sliders, whatever the toggles show.
+    showSliders (SliderSet::leftMicrophone);
+    updateFromSliders();
+
+    const auto& scene = sphere.scene;
+    leftAzimuthSlider.setValue (sliderDegreesFor (scene.leftMicAzimuth, true), juce::sendNotificationAsync);
+    leftElevationSlider.setValue (sliderDegreesFor (scene.leftMicElevation, false), juce::sendNotificationAsync);
+    rightAzimuthSlider.setValue (sliderDegreesFor (scene.rightMicAzimuth, true), juce::sendNotificationAsync);
+    rightElevationSlider.setValue (sliderDegreesFor (scene.rightMicElevation, false), juce::sendNotificationAsync);
+}
+
+void ToolbarComponent::showSpeakerArrowsOf (int mode)
+{
+    sphere.ready = false;
+    sphere.scene.setSpeakerMarkers (markerLayoutFor (mode));
+    sphere.ready = true;
 }

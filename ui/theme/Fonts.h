@@ -8,7 +8,7 @@ inline constexpr const char* programFaceName = "Arial Unicode MS";
 
 /** The program's face at the requested size plus 2, with the framework's style flags (plain 0,
     bold 1, italic 2, underlined 4). The same in every interface language: the face mapping of the
-    theme decides which glyphs the face has, not this factory. [any thread] */
+    theme decides which face draws each character, not this factory. [any thread] */
 juce::Font makeFont (int styleFlags, float size);
 
 /** The program's face at height 16, for labels. [any thread] */

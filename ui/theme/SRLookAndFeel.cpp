@@ -2,6 +2,7 @@
 
 #include "theme/Fonts.h"
 #include "theme/PlectraWindowButton.h"
+#include "theme/ThemeColours.h"
 #include "theme/Typefaces.h"
 
 #include "BinaryData.h"
@@ -17,7 +18,7 @@ constexpr float downContrast = 0.2f;
 constexpr float overContrast = 0.1f;
 constexpr float buttonCornerSize = 4.0f;
 constexpr float buttonOutlineThickness = 2.0f;
-const juce::Colour buttonOutlineColour { 0xff313840 };
+const juce::Colour buttonOutlineColour = ThemeColours::panel;
 
 // Toggle buttons.
 constexpr float toggleImageScale = 0.5f;
@@ -53,7 +54,7 @@ constexpr float thumbRingInset = 3.0f;
 constexpr float thumbRingThickness = 4.0f;
 
 // Title bars.
-const juce::Colour titleBarColour { 0xff313840 };
+const juce::Colour titleBarColour = ThemeColours::panel;
 constexpr float titleFontSize = 14.0f;
 constexpr int titleIconGap = 4;
 constexpr float inactiveIconOpacity = 0.6f;
@@ -96,30 +97,30 @@ void SRLookAndFeel::setColourTable()
 {
     // On top of the framework's dark scheme, which LookAndFeel_V4 starts from.
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff2d343b));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffb8bbbf));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffffffff));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff5c7a91));
-    setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff202428));
-    setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff313840));
-    setColour (juce::TextEditor::textColourId, juce::Colour (0xff8c8c8c));
+    setColour (juce::PopupMenu::textColourId, ThemeColours::panelText);
+    setColour (juce::PopupMenu::highlightedTextColourId, ThemeColours::text);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, ThemeColours::accent);
+    setColour (juce::TextEditor::backgroundColourId, ThemeColours::field);
+    setColour (juce::TextEditor::outlineColourId, ThemeColours::panel);
+    setColour (juce::TextEditor::textColourId, ThemeColours::fieldText);
     setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff5273b6));
     setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xffdedede));
-    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff8c8c8c));
-    setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff202428));
-    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff8c8c8c));
-    setColour (juce::TextButton::buttonColourId, juce::Colour (0xff202428));
-    setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
-    setColour (juce::ComboBox::buttonColourId, juce::Colour (0xff202428));
-    setColour (juce::ComboBox::textColourId, juce::Colour (0xff8c8c8c));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff8c8c8c));
+    setColour (juce::TextEditor::focusedOutlineColourId, ThemeColours::fieldText);
+    setColour (juce::ListBox::backgroundColourId, ThemeColours::field);
+    setColour (juce::CaretComponent::caretColourId, ThemeColours::fieldText);
+    setColour (juce::TextButton::buttonColourId, ThemeColours::field);
+    setColour (juce::TextButton::textColourOffId, ThemeColours::text);
+    setColour (juce::ComboBox::buttonColourId, ThemeColours::field);
+    setColour (juce::ComboBox::textColourId, ThemeColours::fieldText);
+    setColour (juce::ComboBox::arrowColourId, ThemeColours::fieldText);
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff5c5c5c));
     setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff1c2026));
     setColour (juce::AlertWindow::textColourId, juce::Colour (0xffd4ecf3));
     setColour (juce::AlertWindow::outlineColourId, juce::Colour (0xff364250));
-    setColour (juce::DocumentWindow::textColourId, juce::Colour (0xffffffff));
-    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (0xff0e0e0d));
-    setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff202428));
-    setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff8c8c8c));
+    setColour (juce::DocumentWindow::textColourId, ThemeColours::text);
+    setColour (juce::ResizableWindow::backgroundColourId, ThemeColours::window);
+    setColour (juce::ProgressBar::backgroundColourId, ThemeColours::field);
+    setColour (juce::ProgressBar::foregroundColourId, ThemeColours::fieldText);
     setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xff3d527d));
     setColour (juce::TooltipWindow::textColourId, juce::Colour (0xffe6faff));
 }
@@ -278,11 +279,6 @@ void SRLookAndFeel::drawComboBox (juce::Graphics& g,
     g.setColour (box.findColour (juce::ComboBox::arrowColourId)
                      .withMultipliedAlpha (box.isEnabled() ? 1.0f : comboArrowDisabledAlpha));
     g.fillPath (arrow);
-}
-
-void SRLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
-{
-    juce::LookAndFeel_V4::positionComboBoxText (box, label);
 }
 
 void SRLookAndFeel::drawLinearSlider (juce::Graphics& g,

@@ -57,8 +57,6 @@ public:
                        int buttonH,
                        juce::ComboBox& box) override;
 
-    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
-
     /** The framework's own linear slider drawing never calls the background and thumb methods
         below: this one does, for every linear style but the bars, which keep the framework's. */
     void drawLinearSlider (juce::Graphics& g,

@@ -13,9 +13,6 @@ constexpr int millisecondsBeforeSaving = 3000;
 constexpr const char* libraryFolderName = "/KEVA Sonarium/";
 constexpr const char* defaultLanguage = "en";
 
-/** What "language" reads as when it is not stored; no real language has this name. */
-constexpr const char* languageNotStored = "<nonexist>";
-
 constexpr const char* unreadableSuffix = ".unreadable";
 
 /** Renames the file (or folder) to a free name made of its own name and the suffix. */
@@ -89,9 +86,9 @@ StartupSettings initialiseSettings()
         settings->setValue (SettingsKeys::libraryPath, defaultLibraryPath());
 
     StartupSettings result;
-    result.language = settings->getValue (SettingsKeys::language, languageNotStored);
+    result.language = settings->getValue (SettingsKeys::language, SettingsKeys::languageNotStored);
 
-    if (result.language == languageNotStored)
+    if (result.language == SettingsKeys::languageNotStored)
         result.language = defaultLanguage;
 
     // Stored on every start; an unchanged value does not mark the file as changed.

@@ -13,6 +13,9 @@ inline constexpr const char* libraryPath = "libraryPath";
 
 /** The interface language, "en" or "ja". */
 inline constexpr const char* language = "language";
+
+/** What "language" reads as when it is not stored; no real language has this name. */
+inline constexpr const char* languageNotStored = "<nonexist>";
 } // namespace SettingsKeys
 
 /** The one settings object of the process. It exists from its first use on, with the framework's
