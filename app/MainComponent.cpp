@@ -219,9 +219,9 @@ void MainComponent::getCommandInfo (juce::CommandID commandID, juce::Application
                                   ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
                                   : juce::String ("KEVA Sonarium");
             result.setInfo (name + " " + juce::translate ("Help"), "Shows help docs", category, 0);
+            // The one key the menu shows. On X11 shift-slash arrives as '?' with shift held: the
+            // main window takes that one as well (MainWindow).
             result.addDefaultKeypress ('/', juce::ModifierKeys::shiftModifier);
-            // On X11 shift-slash arrives as '?' with shift held.
-            result.addDefaultKeypress ('?', juce::ModifierKeys::shiftModifier);
             break;
         }
         case CommandIDs::fileInfo:

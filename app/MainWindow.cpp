@@ -57,14 +57,24 @@ MainWindow::MainWindow (const juce::String& name)
     setApplicationCommandManagerToWatch (&commands);
     setMenuBar (this, menuBarHeight);
     addKeyListener (commands.getKeyMappings());
+    addKeyListener (&questionMarkKey);
 }
 
 MainWindow::~MainWindow()
 {
+    removeKeyListener (&questionMarkKey);
     setMenuBar (nullptr);
     clearContentComponent();
     setApplicationCommandManagerToWatch (nullptr);
     commandManager = nullptr;
+}
+
+bool MainWindow::QuestionMarkKey::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress ('?', juce::ModifierKeys::shiftModifier, 0) || commandManager == nullptr)
+        return false;
+
+    return commandManager->invokeDirectly (CommandIDs::help, true);
 }
 
 void MainWindow::closeButtonPressed()

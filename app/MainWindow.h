@@ -48,6 +48,15 @@ private:
         helpMenu,
     };
 
+    /** The help command's key as X11 delivers it: shift-slash arrives as '?' with shift held,
+        which the command's own mapping (shift and '/', the one key the menu shows) never sees. */
+    struct QuestionMarkKey : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+    };
+
+    QuestionMarkKey questionMarkKey;
+
     const juce::String menuTitle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -125,20 +125,26 @@ juce::String PendingWavFile::open (double sampleRate,
                                    int bitsPerSample,
                                    const juce::StringPairArray& metadata)
 {
+    // The texts pass through the translation table with their placeholders, before the folder's
+    // name and the system's reason go in.
+    const auto folder = destination.getParentDirectory().getFullPathName();
+
     if (! destination.getParentDirectory().isDirectory())
-        return "The folder " + destination.getParentDirectory().getFullPathName() + " does not exist.";
+        return juce::translate ("The folder FLDR does not exist.").replace ("FLDR", folder);
 
     auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), streamBufferBytes);
 
     if (! output->openedOk())
-        return "Unable to write to " + destination.getParentDirectory().getFullPathName() + ": "
-               + output->getStatus().getErrorMessage();
+        return juce::translate ("Unable to write to FLDR: ERR")
+            .replace ("FLDR", folder)
+            .replace ("ERR", output->getStatus().getErrorMessage());
 
     juce::WavAudioFormat wav;
     writer.reset (wav.createWriterFor (output.get(), sampleRate, layout, bitsPerSample, metadata, 0));
 
     if (writer == nullptr)
-        return "A WAV file of " + juce::String (bitsPerSample) + "-bit audio cannot be written.";
+        return juce::translate ("A WAV file of BITS-bit audio cannot be written.")
+            .replace ("BITS", juce::String (bitsPerSample));
 
     stream = output.release(); // the writer owns it
     ixmlHexDump = metadata.getValue (WavChunks::iXMLKey, {});

@@ -144,46 +144,65 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     const auto window = waitForWindow (programTitle, programStartMilliseconds);
     ASSERT_TRUE (window.isNotEmpty()) << program.output();
 
-    // The first row lies at (8, 24 + 80 + 32) in the window. Its menu opens at the pointer, with
-    // the third item, the conversion, 72 pixels further down.
-    const juce::Point<int> row (60, 24 + 80 + 32 + 14);
-    clickAt (window, row.x, row.y, 3);
-    const auto menu = waitForWindow (menuTitle, dialogMilliseconds);
-    ASSERT_TRUE (menu.isNotEmpty()) << "no row menu";
-    EXPECT_TRUE (waitForPainted (menu, dialogMilliseconds));
-    takeScreenshot (screenshotFile ("row-menu"));
-    clickAt (window, row.x + 60, row.y + 72);
+    const auto libraryFile = home.libraryFolder().getChildFile ("Assets.db");
+    ASSERT_TRUE (waitUntil ([&] { return libraryFile.existsAsFile(); }, dialogMilliseconds));
+    const auto libraryBefore = libraryFile.loadFileAsString();
 
-    // The format dialog has the program's name as its programTitle, as the main window has.
-    juce::String dialog;
-    waitUntil (
-        [&]
-        {
-            for (const auto& id : findWindows (programTitle))
-                if (id != window)
-                    dialog = id;
-            return dialog.isNotEmpty();
-        },
-        dialogMilliseconds);
-    ASSERT_TRUE (dialog.isNotEmpty()) << "no format dialog";
-    EXPECT_TRUE (waitForPainted (dialog, dialogMilliseconds));
-    takeScreenshot (screenshotFile ("convert-dialog"));
+    // From the row menu to the save chooser; the chooser's window, or an empty text.
+    const auto startConversion = [&] (bool keepScreenshots) -> juce::String
+    {
+        // The first row lies at (8, 24 + 80 + 32) in the window. Its menu opens at the pointer,
+        // with the third item, the conversion, 72 pixels further down.
+        const juce::Point<int> row (60, 24 + 80 + 32 + 14);
+        clickAt (window, row.x, row.y, 3);
+        const auto menu = waitForWindow (menuTitle, dialogMilliseconds);
+        if (menu.isEmpty())
+            return {};
+        EXPECT_TRUE (waitForPainted (menu, dialogMilliseconds));
+        if (keepScreenshots)
+            takeScreenshot (screenshotFile ("row-menu"));
+        clickAt (window, row.x + 60, row.y + 72);
 
-    // OK at (108, h - 42, 44, 26) of the content under its 24-pixel programTitle bar: FuMa is on.
-    const auto geometry = windowGeometry (dialog);
-    ASSERT_TRUE (geometry.has_value());
-    clickAt (dialog, 108 + 22, geometry->height - 42 + 13);
+        // The format dialog has the program's name as its title, as the main window has.
+        juce::String dialog;
+        waitUntil (
+            [&]
+            {
+                for (const auto& id : findWindows (programTitle))
+                    if (id != window)
+                        dialog = id;
+                return dialog.isNotEmpty();
+            },
+            dialogMilliseconds);
+        if (dialog.isEmpty())
+            return {};
+        EXPECT_TRUE (waitForPainted (dialog, dialogMilliseconds));
+        if (keepScreenshots)
+            takeScreenshot (screenshotFile ("convert-dialog"));
 
-    // The save chooser proposes the recording's name with the target's suffix, beside the
-    // recording; Return takes it (the framework's own chooser: no zenity or kdialog here).
-    const auto chooser = waitForWindow (juce::translate ("Select a file"), dialogMilliseconds);
+        // OK at (108, h - 42, 44, 26) of the content under its 24-pixel title bar: FuMa is on.
+        const auto geometry = windowGeometry (dialog);
+        if (! geometry.has_value())
+            return {};
+        clickAt (dialog, 108 + 22, geometry->height - 42 + 13);
+
+        // The save chooser proposes the recording's name with the target's suffix, beside the
+        // recording (the framework's own chooser: no zenity or kdialog here).
+        const auto chooser = waitForWindow (juce::translate ("Select a file"), dialogMilliseconds);
+        if (chooser.isNotEmpty())
+            EXPECT_TRUE (waitForPainted (chooser, dialogMilliseconds));
+        return chooser;
+    };
+
+    // Return takes the proposed name; the file is written with ".wav" after it.
+    const auto chooser = startConversion (true);
     ASSERT_TRUE (chooser.isNotEmpty()) << "no save chooser";
-    EXPECT_TRUE (waitForPainted (chooser, dialogMilliseconds));
     takeScreenshot (screenshotFile ("convert-chooser"));
     sendKeys (chooser, "Return");
 
-    const auto converted = source.getSiblingFile ("capsules_FuMa");
+    const auto converted = source.getSiblingFile ("capsules_FuMa.wav");
     ASSERT_TRUE (waitUntil ([&] { return converted.existsAsFile(); }, dialogMilliseconds)) << program.output();
+    EXPECT_FALSE (source.getSiblingFile ("capsules_FuMa").exists());
 
     const auto opened = openRecording (converted);
     ASSERT_NE (opened->reader, nullptr);
@@ -194,6 +213,31 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
     juce::MemoryBlock after;
     source.loadFileAsData (after);
     EXPECT_EQ (after, sourceBytes) << "the source recording was changed";
+
+    // The library stays as it was: the converted file is not added.
+    EXPECT_EQ (libraryFile.loadFileAsString(), libraryBefore);
+
+    // Once more: the final name exists, so the overwrite question is asked of it; declined, the
+    // chooser comes back, and cancelled, nothing is written.
+    juce::MemoryBlock convertedBytes;
+    converted.loadFileAsData (convertedBytes);
+    const auto again = startConversion (false);
+    ASSERT_TRUE (again.isNotEmpty()) << "no save chooser the second time";
+    sendKeys (again, "Return");
+    const auto question = waitForWindow (juce::translate ("File already exists"), dialogMilliseconds);
+    ASSERT_TRUE (question.isNotEmpty()) << "no overwrite question";
+    EXPECT_TRUE (waitForPainted (question, dialogMilliseconds));
+    takeScreenshot (screenshotFile ("convert-overwrite"));
+    sendKeys (question, "Escape");
+    const auto chooserAgain = waitForWindow (juce::translate ("Select a file"), dialogMilliseconds);
+    ASSERT_TRUE (chooserAgain.isNotEmpty()) << "the chooser did not come back";
+    sendKeys (chooserAgain, "Escape");
+    EXPECT_TRUE (waitUntilGone (juce::translate ("Select a file"), dialogMilliseconds));
+
+    juce::MemoryBlock convertedAfter;
+    converted.loadFileAsData (convertedAfter);
+    EXPECT_EQ (convertedAfter, convertedBytes) << "the declined overwrite changed the file";
+    EXPECT_EQ (libraryFile.loadFileAsString(), libraryBefore);
 
     EXPECT_TRUE (waitForPainted (window, dialogMilliseconds));
     takeScreenshot (screenshotFile ("converted"));

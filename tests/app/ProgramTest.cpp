@@ -203,3 +203,22 @@ TEST_F (ProgramTest, QuitsWithoutAnAssertionOrALeak)
     EXPECT_EQ (*status, 0);
     EXPECT_EQ (debugFaultsIn (program.output()), juce::StringArray()) << program.output();
 }
+
+TEST_F (ProgramTest, TheHelpMenuOpensWithItsItemAndOneKey)
+{
+    RunningProgram program (programExecutable(), home);
+    const auto window = waitForWindow (programTitle, programStartMilliseconds);
+    ASSERT_TRUE (window.isNotEmpty()) << program.output();
+    ASSERT_TRUE (waitForPainted (window, programStartMilliseconds));
+
+    // "Help" follows the application menu's title in the menu bar; its menu holds one item, the
+    // program's help with the one key of its command (looked at in the screenshot).
+    clickAt (window, 160, menuBarHeight / 2);
+    const auto menu = waitForWindow ("menu", dialogMilliseconds);
+    ASSERT_TRUE (menu.isNotEmpty()) << "the Help menu did not open";
+    EXPECT_TRUE (waitForPainted (menu, dialogMilliseconds));
+    takeScreenshot (screenshotFile ("help-menu"));
+    sendKeys (menu, "Escape");
+    EXPECT_TRUE (waitUntilGone ("menu", dialogMilliseconds));
+    EXPECT_TRUE (program.isRunning());
+}

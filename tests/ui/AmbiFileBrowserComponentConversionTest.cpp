@@ -109,7 +109,7 @@ class LibraryPanelConversion : public testing::TestWithParam<TargetCase>
 {
 };
 
-TEST_P (LibraryPanelConversion, WritesTheChosenFormatAddsAndSelectsItAndLeavesTheSourceAlone)
+TEST_P (LibraryPanelConversion, WritesTheChosenFormatAndLeavesTheSourceAndTheLibraryAlone)
 {
     ConversionSetup setup;
     auto& answers = setup.answers;
@@ -154,18 +154,13 @@ TEST_P (LibraryPanelConversion, WritesTheChosenFormatAddsAndSelectsItAndLeavesTh
     for (int f = 100; f < 128; ++f)
         EXPECT_EQ (samples.getSample (0, f), 0.0f) << f;
 
-    // The new file is the library's last row, selected, and the owner hears of it.
-    const auto rows = LibraryTestFolder::rowsOf (*setup.panel);
-    ASSERT_EQ (rows.size(), 2u);
-    EXPECT_EQ (rows[1].path, written.getFullPathName());
-    EXPECT_EQ (rows[1].filename, GetParam().proposedName);
-    EXPECT_EQ (rows[1].format, formatNames[GetParam().writtenFormat]);
-    EXPECT_EQ (setup.panel->listBox.getLastRowSelected(), 1);
-    EXPECT_EQ (setup.panel->getSelectedFile(), written);
-    EXPECT_FALSE (setup.panel->convertButton.isVisible());
-    EXPECT_EQ (LibraryTestFolder::namesOf (setup.folder.rowsOnDisk()),
-               juce::String ("rec1 ") + GetParam().proposedName);
-    EXPECT_EQ (changes.take(), 1);
+    // The library stays as it was: one row, the source, still selected; the owner hears nothing.
+    EXPECT_EQ (setup.panel->getNumRows(), 1);
+    EXPECT_EQ (setup.panel->listBox.getLastRowSelected(), 0);
+    EXPECT_EQ (setup.panel->getSelectedFile(), setup.source);
+    EXPECT_TRUE (setup.panel->convertButton.isVisible());
+    EXPECT_EQ (LibraryTestFolder::namesOf (setup.folder.rowsOnDisk()), "rec1");
+    EXPECT_EQ (changes.take(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -203,7 +198,7 @@ TEST_P (LibraryPanelConversionSource, OnlyFormatsThatCanBecomeTheTargetAreWritte
     setup.panel->convertToBFormat();
 
     EXPECT_EQ (destination.existsAsFile(), GetParam().converts);
-    EXPECT_EQ (setup.panel->getNumRows(), GetParam().converts ? 2 : 1);
+    EXPECT_EQ (setup.panel->getNumRows(), 1);
     EXPECT_TRUE (setup.answers.errors.isEmpty()) << setup.answers.errors.joinIntoString ("\n");
     EXPECT_EQ (contentOf (setup.source), setup.sourceBytes);
     EXPECT_TRUE (audioEnabled.load());
@@ -320,7 +315,7 @@ TEST (LibraryPanelConversionSteps, AnExistingDestinationIsReplaced)
 
     EXPECT_TRUE (setup.answers.errors.isEmpty());
     EXPECT_EQ (readAllSamples (destination).getNumSamples(), 128);
-    EXPECT_EQ (setup.panel->getSelectedFile(), destination);
+    EXPECT_EQ (setup.panel->getSelectedFile(), setup.source);
 }
 
 TEST (LibraryPanelConversionSteps, TheCorrectionFilterFollowsTheProcessWideSwitch)
@@ -464,6 +459,6 @@ TEST (LibraryPanelConversionSteps, EndToEndWithTheRealFormatDialog)
     const auto written = setup.folder.recordingsFolder().getChildFile ("rec1_Ambix.wav");
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_EQ (openRecording (written)->info.format, SourceFormat::ambiX);
-    EXPECT_EQ (setup.panel->getSelectedFile(), written);
+    EXPECT_EQ (setup.panel->getSelectedFile(), setup.source);
 }
 } // namespace

@@ -95,6 +95,7 @@ TEST (LibraryPanelAddFiles, TheSameFileTwiceGivesTwoRows)
 enum class DropItem
 {
     recording,
+    recordingByLocalHostAddress, // "file://localhost/..." as the framework hands it over
     upperCaseRecording,
     secondRecording,
     folderNamedWav,
@@ -137,6 +138,9 @@ TEST_P (LibraryPanelDrop, AcceptsOnlyDragsOfWavNamesAndAddsOnlyRecordings)
         {
             case DropItem::recording:
                 paths.add (folder.writeRecording ("rec.wav", aFormat).getFullPathName());
+                break;
+            case DropItem::recordingByLocalHostAddress:
+                paths.add ("localhost" + folder.writeRecording ("rec.wav", aFormat).getFullPathName());
                 break;
             case DropItem::upperCaseRecording:
                 paths.add (folder.writeRecording ("LOUD.WAV", "AmbiX").getFullPathName());
@@ -189,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P (
     LibraryPanelDrop,
     testing::Values (
         DropCase { "OneRecording", { DropItem::recording }, true, "rec", 1 },
+        DropCase { "ByLocalHostAddress", { DropItem::recordingByLocalHostAddress }, true, "rec", 1 },
         DropCase { "UpperCaseExtension", { DropItem::upperCaseRecording }, true, "LOUD", 1 },
         DropCase { "TwoRecordingsInTheirOrder",
                    { DropItem::secondRecording, DropItem::recording },
@@ -292,6 +297,41 @@ TEST (LibraryPanelDropOutline, IsDrawnAndRepaintedAwayOnTheScreen)
     }
 
     EXPECT_FALSE (panel->fileDragOver);
+}
+
+TEST (LibraryPanelDropThroughTheWindow, ADropAfterARefusedOneAtTheSamePlaceIsTaken)
+{
+    // The way the window's peer hands drags over: a mixed drag is refused and dropped, then a
+    // recording alone is dragged to the same place and dropped.
+    SONARIUM_REQUIRE_DISPLAY();
+    LibraryTestFolder folder;
+    folder.writeLibrary (LibraryTestFolder::namedRows ({ "FuMa" }));
+    const auto panel = makePanel();
+    PaintedAreas window (*panel);
+    auto* peer = panel->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto recording = folder.writeRecording ("rec.wav", aFormat).getFullPathName();
+    const auto text = folder.writeTextFile ("notes.txt").getFullPathName();
+    const auto dragOf = [&] (juce::StringArray files)
+    {
+        juce::ComponentPeer::DragInfo info;
+        info.files = std::move (files);
+        info.position = { 60, 80 }; // over the list's first row
+        return info;
+    };
+
+    const auto mixed = dragOf ({ recording, text });
+    EXPECT_FALSE (peer->handleDragMove (mixed));
+    EXPECT_FALSE (peer->handleDragDrop (mixed));
+    EXPECT_FALSE (panel->fileDragOver);
+
+    const auto alone = dragOf ({ recording });
+    EXPECT_TRUE (peer->handleDragMove (alone)) << "the second drag was never offered to the panel";
+    EXPECT_TRUE (panel->fileDragOver);
+    EXPECT_TRUE (peer->handleDragDrop (alone));
+    dispatchMessages(); // the framework delivers the drop asynchronously
+    EXPECT_EQ (LibraryTestFolder::namesOf (LibraryTestFolder::rowsOf (*panel)), "A rec");
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "AmbiFileBrowserComponentTestSupport.h"
+#include "ToolbarComponentTestSupport.h"
 #include "commands/Commands.h"
 
 namespace
@@ -415,5 +416,43 @@ TEST (LibraryPanelReload, SelectsTheFirstRowOfTheNewLibrary)
     EXPECT_EQ (panel->getSelectedFile(), juce::File ("/elsewhere/P.wav"));
     EXPECT_TRUE (panel->convertButton.isVisible());
     EXPECT_EQ (changes.take(), 1);
+}
+//==============================================================================
+TEST (LibraryPanelKeys, ReturnOnARowMovesThePlayerViewToTheStart)
+{
+    // The window as the program has it: the library panel and the player view side by side,
+    // the keyboard focus on a library row. Return goes to the start wherever the focus is.
+    SONARIUM_REQUIRE_DISPLAY();
+    LibraryTestFolder folder;
+    const auto recording = folder.writeRecording ("rec.wav", "Stereo", "Upright", 48000);
+    folder.writeLibrary ({ { recording.getFullPathName(), "rec", "Stereo" } });
+    const auto panel = makePanel();
+
+    RecordingPlayer player;
+    ASSERT_TRUE (player.loadFile (recording));
+    ToolbarComponent view;
+    view.showOpenedRecording (player);
+
+    juce::Component window;
+    window.setBounds (0, 0, 1000, 560);
+    window.addAndMakeVisible (*panel);
+    panel->setBounds (0, 0, 280, 560);
+    window.addAndMakeVisible (view);
+    view.setBounds (296, 0, 700, 560);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    dispatchMessages();
+
+    panel->listBox.grabKeyboardFocus();
+    dispatchMessages();
+    ASSERT_TRUE (panel->listBox.hasKeyboardFocus (true)) << "the list did not take the focus";
+
+    player.positions.clear();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_FALSE (player.positions.empty()) << "Return did not reach the player view";
+    EXPECT_EQ (player.positions.back(), 0.0);
+    window.removeFromDesktop();
 }
 } // namespace

@@ -179,7 +179,7 @@ TEST (TranslationFile, EveryTranslatedLiteralOfOurSourcesHasAnEntry)
     juce::StringArray missing;
     int literals = 0;
 
-    for (const auto* layer : { "ui", "app", "sphere" })
+    for (const auto* layer : { "engine", "ui", "app", "sphere" })
     {
         const auto folder = root.getChildFile (layer);
         if (! folder.isDirectory())

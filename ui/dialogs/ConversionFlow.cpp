@@ -1,6 +1,7 @@
 #include "dialogs/ConversionFlow.h"
 
 #include "dialogs/AmbiConvertDialogComponent.h"
+#include "dialogs/SaveChooser.h"
 #include "dsp/DecoderState.h"
 #include "jobs/RenderJobs.h"
 #include "recording/FormatNames.h"
@@ -30,12 +31,7 @@ bool isSameFile (const juce::File& destination, const juce::File& source)
 
 std::optional<juce::File> chooseConversionDestination (const juce::File& proposed)
 {
-    juce::FileChooser chooser (juce::translate ("Select a file"), proposed, recordingPattern, true);
-
-    if (chooser.browseForFileToSave (true))
-        return chooser.getResult();
-
-    return std::nullopt;
+    return chooseRecordingToSave (juce::translate ("Select a file"), proposed, recordingPattern);
 }
 
 void showWarningBox (const juce::String& title, const juce::String& message)

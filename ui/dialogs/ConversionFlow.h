@@ -45,8 +45,8 @@ public:
     /** The format dialog: 1 FuMa, 2 AmbiX, 0 or below cancelled. */
     std::function<int()> askTargetFormat;
 
-    /** The save chooser for the converted file, starting at the proposed file; nothing when the
-        user cancels. */
+    /** The save chooser for the converted file, starting at the proposed file: by default
+        chooseRecordingToSave, which names the file ".wav"; nothing when the user cancels. */
     std::function<std::optional<juce::File> (const juce::File& proposed)> askConversionDestination;
 
     /** A synchronous warning box. */

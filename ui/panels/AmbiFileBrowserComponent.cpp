@@ -10,6 +10,7 @@
 #include "theme/Fonts.h"
 #include "theme/ThemeColours.h"
 
+#include <cstring>
 #include <system_error>
 
 namespace
@@ -60,6 +61,19 @@ juce::File absoluteFile (const juce::String& path)
         return {};
 
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** A dropped file. The framework takes "file://" off a dropped address, so an address with the
+    host named, "file://localhost/path" (RFC 8089, as some file managers send it), arrives as
+    "localhost/path": that is the absolute path "/path". */
+juce::File droppedFile (const juce::String& path)
+{
+    constexpr const char* localHost = "localhost/";
+
+    if (path.startsWithIgnoreCase (localHost))
+        return juce::File ("/" + path.substring ((int) std::strlen (localHost)));
+
+    return absoluteFile (path);
 }
 
 juce::Array<juce::File> chooseRecordingsToAdd()
@@ -226,13 +240,42 @@ juce::var AmbiFileBrowserComponent::getDragSourceDescription (const juce::Sparse
 }
 
 //==============================================================================
+bool AmbiFileBrowserComponent::LibraryListBox::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+        return false;
+
+    return juce::ListBox::keyPressed (key);
+}
+
+//==============================================================================
 bool AmbiFileBrowserComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (! absoluteFile (path).hasFileExtension (recordingExtension))
+    {
+        if (! droppedFile (path).hasFileExtension (recordingExtension))
+        {
+            forgetRefusedDrag (files);
             return false;
+        }
+    }
 
     return true;
+}
+
+void AmbiFileBrowserComponent::forgetRefusedDrag (const juce::StringArray& files)
+{
+    // The window's peer remembers the component under the pointer and asks again only when that
+    // changes; it forgets it when a drag leaves the window or a drop finds a target, but not when
+    // a refused drag is dropped. The next drag over the same place would then never be offered to
+    // the panel. So a refused drag is forgotten at once, and every drag that reaches the panel is
+    // asked as a first one.
+    if (auto* peer = getPeer())
+    {
+        juce::ComponentPeer::DragInfo outside;
+        outside.files = files;
+        peer->handleDragExit (outside);
+    }
 }
 
 void AmbiFileBrowserComponent::fileDragEnter (const juce::StringArray&, int, int)
@@ -255,7 +298,7 @@ void AmbiFileBrowserComponent::filesDropped (const juce::StringArray& files, int
 
     for (const auto& path : files)
     {
-        const auto file = absoluteFile (path);
+        const auto file = droppedFile (path);
 
         if (file.hasFileExtension (recordingExtension))
             added = addRecording (file) || added;
@@ -422,17 +465,9 @@ void AmbiFileBrowserComponent::convertToBFormat()
     if (panel == nullptr)
         return;
 
+    // The new file is not added: the library stays as it was, as does its selection.
     if (outcome.result == ConversionFlow::Result::sourceMissing)
-    {
         sendChangeMessage(); // the owner shows that the file is missing
-        return;
-    }
-
-    if (outcome.result == ConversionFlow::Result::written && addRecording (outcome.destination))
-    {
-        saveLibrary();
-        showLastRowSelected();
-    }
 }
 
 //==============================================================================

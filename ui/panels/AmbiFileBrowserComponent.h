@@ -84,9 +84,9 @@ public:
     /** True when the selected row's "format" is "Ambisonics A". */
     bool isSelectedFileConvertible() const;
 
-    /** Converts the selected recording into a new B-format file through `conversion`, and on
-        success adds the new file to the library and selects it. A selected recording that is not
-        there sends a change message, so that the owner shows it missing. */
+    /** Converts the selected recording into a new B-format file through `conversion`. The new
+        file is not added: the library and its selection stay as they were. A selected recording
+        that is not there sends a change message, so that the owner shows it missing. */
     void convertToBFormat();
 
     /** Replaces the library with the one in the current "libraryPath" folder (created empty there
@@ -122,13 +122,21 @@ public:
     bool fileDragOver = false; // files that the panel accepts are being dragged over it
     int insertIndex = -1; // while a row is dragged: the boundary where it would go, else -1
 
-    juce::ListBox listBox;
+    /** The list, which leaves Return to the window: it moves the play position to the start
+        wherever the focus is (the player view listens for it), and a row has no use for it. */
+    struct LibraryListBox : juce::ListBox
+    {
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
+    LibraryListBox listBox;
     AssetLibrary library;
     QVImageButton addButton;
     QVImageButton convertButton;
 
 private:
     int selectedRow() const;
+    void forgetRefusedDrag (const juce::StringArray& files);
     juce::String libraryFolder() const;
     void showConvertButtonForSelection();
     void showLastRowSelected();
