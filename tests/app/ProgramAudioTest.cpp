@@ -49,19 +49,6 @@ protected:
     ProgramHome home { temp.file ("home"), {} };
 };
 
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return {};
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
-}
-
 /** The first frame of the capture at which the export's first frames lie, or -1. */
 int findLatency (const juce::AudioBuffer<float>& capture, const juce::AudioBuffer<float>& expected)
 {
@@ -113,20 +100,7 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
 
     const auto captureFile = temp.file ("capture.wav");
     juce::ChildProcess capture;
-    ASSERT_TRUE (capture.start ({ "jack_capture",
-                                  "-c",
-                                  "6",
-                                  "-p",
-                                  "system:playback*",
-                                  "-d",
-                                  juce::String (captureSeconds),
-                                  "-f",
-                                  "wav",
-                                  "-b",
-                                  "32",
-                                  "--daemon",
-                                  captureFile.getFullPathName() },
-                                0));
+    ASSERT_TRUE (startPlaybackCapture (capture, captureFile, captureSeconds));
     // Playing starts once the capture has its ports (it monitors the device's, which are sinks:
     // nothing is connected).
     ASSERT_TRUE (waitUntil (
@@ -137,7 +111,7 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
         << "jack_capture did not start";
     sendKeys (window, "space");
     ASSERT_TRUE (capture.waitForProcessToFinish ((captureSeconds + 10) * 1000));
-    takeScreenshot (juce::File (SONARIUM_SCREENSHOT_DIR).getChildFile (juce::String ("playing-") + c.name + ".png"));
+    takeScreenshot (screenshotFile (juce::String ("playing-") + c.name));
 
     // The engine's export of the whole recording in the same mode, from the listening direction the
     // program's sliders start at.
@@ -150,8 +124,8 @@ TEST_P (ProgramAudioTest, PlaysWhatItExports)
         ASSERT_EQ (outcome.kind, JobOutcome::Kind::written) << outcome.message;
     }
 
-    const auto played = readWav (captureFile);
-    const auto expected = readWav (exported);
+    const auto played = readWavFile (captureFile);
+    const auto expected = readWavFile (exported);
     ASSERT_GE (played.getNumChannels(), 2);
     ASSERT_EQ (expected.getNumChannels(), 2);
     ASSERT_GE (expected.getNumSamples(), (int) recordingFrames);

@@ -105,20 +105,7 @@ float loudestPlayed (const juce::File& captureFile)
 {
     captureFile.deleteFile();
     juce::ChildProcess capture;
-    if (! capture.start ({ "jack_capture",
-                           "-c",
-                           "6",
-                           "-p",
-                           "system:playback*",
-                           "-d",
-                           juce::String (captureSeconds),
-                           "-f",
-                           "wav",
-                           "-b",
-                           "32",
-                           "--daemon",
-                           captureFile.getFullPathName() },
-                         0))
+    if (! startPlaybackCapture (capture, captureFile, captureSeconds))
         return -1.0f;
     if (! capture.waitForProcessToFinish ((captureSeconds + 10) * 1000))
     {
@@ -126,14 +113,10 @@ float loudestPlayed (const juce::File& captureFile)
         return -1.0f;
     }
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (captureFile.createInputStream().release(), true));
-    if (reader == nullptr || reader->lengthInSamples == 0)
+    const auto buffer = readWavFile (captureFile);
+    if (buffer.getNumSamples() == 0)
         return -1.0f;
 
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     return buffer.getMagnitude (0, buffer.getNumSamples());
 }
 
@@ -144,9 +127,7 @@ protected:
 
     juce::File screenshot (const juce::String& step) const
     {
-        auto folder = juce::File (SONARIUM_SCREENSHOT_DIR);
-        folder.createDirectory();
-        return folder.getChildFile (juce::String ("device-loss-") + GetParam().name + "-" + step + ".png");
+        return screenshotFile (juce::String ("device-loss-") + GetParam().name + "-" + step);
     }
 
     TemporaryFolder temp;

@@ -530,3 +530,37 @@ bool waitForChangeOnScreen (juce::Rectangle<int> area, const std::function<void(
     action();
     return waitUntil ([&] { return pixelsDifferent (before, screenArea (area)) > 0; }, milliseconds);
 }
+
+bool startPlaybackCapture (juce::ChildProcess& capture, const juce::File& file, int seconds)
+{
+    return capture.start ({ "jack_capture",
+                            "-c",
+                            "6",
+                            "-p",
+                            "system:playback*",
+                            "-d",
+                            juce::String (seconds),
+                            "-f",
+                            "wav",
+                            "-b",
+                            "32",
+                            "--daemon",
+                            file.getFullPathName() },
+                          0);
+}
+
+juce::AudioBuffer<float> readWavFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}

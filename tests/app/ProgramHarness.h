@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -197,3 +198,11 @@ bool waitForPainted (const juce::String& windowId, int milliseconds);
 /** Takes a screenshot of the area (screen coordinates), does the action, and waits until the area
     shows something else. */
 bool waitForChangeOnScreen (juce::Rectangle<int> area, const std::function<void()>& action, int milliseconds);
+
+/** Starts jack_capture recording what is played on the JACK server's six playback ports (the
+    server of JACK_DEFAULT_SERVER) for the given seconds into a 32-bit WAV file; false when it does
+    not start. */
+bool startPlaybackCapture (juce::ChildProcess& capture, const juce::File& file, int seconds);
+
+/** Every sample of a WAV file; an empty buffer when it is missing or not a WAV file. */
+juce::AudioBuffer<float> readWavFile (const juce::File& file);

@@ -202,15 +202,6 @@ Type* findChild (juce::Component& parent, Test&& test)
     return nullptr;
 }
 
-bool hasKanaOrKanji (const juce::String& text)
-{
-    for (const auto c : text)
-        if ((c >= 0x3040 && c <= 0x30ff) || (c >= 0x4e00 && c <= 0x9fff))
-            return true;
-
-    return false;
-}
-
 /** The framework's own file chooser, as the program gets it when neither zenity nor kdialog is
     installed, in a Japanese session. */
 class FrameworkChooserTest : public testing::Test
@@ -249,7 +240,7 @@ TEST_F (FrameworkChooserTest, ItsOwnTextsAndItsOverwriteQuestionAreJapanese)
     EXPECT_TRUE (texts.contains (juce::String::fromUTF8 ("新規フォルダ"))) << texts.joinIntoString (" | ");
 
     for (const auto& text : texts)
-        EXPECT_TRUE (hasKanaOrKanji (text)) << "shown in English: " << text;
+        EXPECT_TRUE (hasJapanese (text)) << "shown in English: " << text;
 
     // The name field's label has the room the framework leaves left of the field: the translation
     // fits it whole.

@@ -134,16 +134,6 @@ juce::StringArray translatedLiterals (const juce::String& source)
     return found;
 }
 
-/** Whether the text holds kana or kanji. */
-bool hasJapanese (const juce::String& text)
-{
-    for (const auto c : text)
-        if ((c >= 0x3040 && c <= 0x30ff) || (c >= 0x4e00 && c <= 0x9fff))
-            return true;
-
-    return false;
-}
-
 juce::StringPairArray shippedTable()
 {
     const juce::File file (getLocalisationFile());

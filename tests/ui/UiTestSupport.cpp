@@ -176,3 +176,12 @@ void dispatchMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+bool hasJapanese (const juce::String& text)
+{
+    for (const auto c : text)
+        if ((c >= 0x3040 && c <= 0x30ff) || (c >= 0x4e00 && c <= 0x9fff))
+            return true;
+
+    return false;
+}

@@ -68,6 +68,9 @@ juce::Rectangle<int> boundsDifferentFrom (const juce::Image& image,
 /** A readable test-case name from any text: letters and digits kept, everything else dropped. */
 std::string testName (const juce::String& text);
 
+/** Whether the text holds kana or kanji. */
+bool hasJapanese (const juce::String& text);
+
 /** A picture of one opaque colour, made by the test. */
 juce::Image solidPicture (int width, int height, juce::Colour colour);
 
