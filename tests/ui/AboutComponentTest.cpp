@@ -129,8 +129,7 @@ TEST_F (AboutTest, TheDialogKeepsTheSystemTitleBarAndOnlyItsTitleIsTranslated)
     writeSnapshot (snapshotOf (*dialog), "AboutDialogEnglish");
 
     pressEscape (*dialog);
-    dispatchMessages (50);
-    EXPECT_EQ (dialog.getComponent(), nullptr);
+    EXPECT_TRUE (dispatchUntil ([&dialog] { return dialog.getComponent() == nullptr; }));
 
     ASSERT_TRUE (installTranslationTable (getLocalisationFile()));
     launchAboutDialog();

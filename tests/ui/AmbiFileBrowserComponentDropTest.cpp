@@ -472,14 +472,14 @@ TEST (LibraryPanelReorder, AMouseDragOfTheSelectedRowMovesIt)
 
     // D, now last, onto the boundary before B, once the first drag's image has faded out (the
     // framework starts no drag while the last one's image is still there).
-    waitForDragImageToFade();
+    waitForDragImageToFade (*panel);
     panel->listBox.selectRow (3);
     dragThroughPeer (*panel, rowCentre (3), { panelWidth / 2, listTop + rowHeight - 4 });
     EXPECT_EQ (LibraryTestFolder::namesOf (folder.rowsOnDisk()), "B D C A");
     EXPECT_EQ (panel->listBox.getLastRowSelected(), 1);
 
     // The fading image is a window of its own, which must go while the display is still open.
-    waitForDragImageToFade();
+    waitForDragImageToFade (*panel);
 }
 
 TEST (LibraryPanelReorder, AcceptsOnlyItsOwnRows)

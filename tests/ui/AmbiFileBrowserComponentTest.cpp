@@ -313,7 +313,7 @@ TEST (LibraryPanelRowMenu, ARightClickSelectsTheRowAndOpensTheMenuWhoseAnswerOut
     ASSERT_EQ (modal.getNumModalComponents(), 1) << "no menu opened";
 
     chooseFirstMenuItem();
-    dispatchMessages (50);
+    deliverPostedMessages();
     EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_EQ (LibraryTestFolder::namesOf (folder.rowsOnDisk()), "A C D");
     EXPECT_EQ (panel->listBox.getLastRowSelected(), 1);
@@ -329,7 +329,7 @@ TEST (LibraryPanelRowMenu, ARightClickSelectsTheRowAndOpensTheMenuWhoseAnswerOut
     ASSERT_EQ (modal.getNumModalComponents(), 1) << "no menu opened";
     panel.reset();
     chooseFirstMenuItem();
-    dispatchMessages (50);
+    deliverPostedMessages();
     EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_EQ (LibraryTestFolder::namesOf (folder.rowsOnDisk()), "A C D");
 }
@@ -443,9 +443,7 @@ TEST (LibraryPanelKeys, ReturnOnARowMovesThePlayerViewToTheStart)
     window.setVisible (true);
     dispatchMessages();
 
-    panel->listBox.grabKeyboardFocus();
-    dispatchMessages();
-    ASSERT_TRUE (panel->listBox.hasKeyboardFocus (true)) << "the list did not take the focus";
+    ASSERT_TRUE (takeKeyboardFocus (panel->listBox)) << "the list did not take the focus";
 
     player.positions.clear();
     auto* peer = window.getPeer();

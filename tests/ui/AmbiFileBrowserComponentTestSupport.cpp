@@ -145,12 +145,20 @@ juce::Point<int> rowCentre (int row)
     return { panelWidth / 2, listTop + row * rowHeight + rowHeight / 2 };
 }
 
-void waitForDragImageToFade()
+void waitForDragImageToFade (const juce::DragAndDropContainer& container)
 {
-    for (int wait = 0; wait < 100 && juce::Desktop::getInstance().getAnimator().isAnimating(); ++wait)
-        dispatchMessages (20);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
 
-    dispatchMessages (50);
+    while (container.isDragAndDropActive() || juce::Desktop::getInstance().getAnimator().isAnimating())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ADD_FAILURE() << "the image of the last drag did not go";
+            return;
+        }
+
+        dispatchMessages (20);
+    }
 }
 } // namespace libraryPanelTest
 

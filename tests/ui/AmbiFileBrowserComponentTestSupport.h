@@ -34,10 +34,11 @@ juce::DragAndDropTarget::SourceDetails
 /** The centre of a row in the panel's coordinates, for a list that is not scrolled. */
 juce::Point<int> rowCentre (int row);
 
-/** Runs the message loop until the image of a finished drag has faded out: the framework starts
-    no drag while it is there, and it is a window of its own that must go while the display is
-    still open. */
-void waitForDragImageToFade();
+/** Runs the message loop until the image of the container's finished drag has faded out and gone:
+    the framework starts no drag while it is there (it goes at the image's next timer tick after
+    the fade, later still on a loaded machine), and it is a window of its own that must go while
+    the display is still open. Fails the test when it is still there after five seconds. */
+void waitForDragImageToFade (const juce::DragAndDropContainer& container);
 } // namespace libraryPanelTest
 
 /** A library folder of the test's own, named by the "libraryPath" setting while the object lives

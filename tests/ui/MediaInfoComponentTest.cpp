@@ -570,8 +570,8 @@ TEST_F (FileInfoTest, TheDialogIsAFixedModalWindowWithTheThemesTitleBarAndEscape
     EXPECT_EQ (window->getBackgroundColour(), dialogBackground);
 
     pressEscape (*window);
-    dispatchMessages (50);
-    EXPECT_EQ (window.getComponent(), nullptr) << "closed and deleted with its content";
+    EXPECT_TRUE (dispatchUntil ([&window] { return window.getComponent() == nullptr; }))
+        << "closed and deleted with its content";
 }
 
 TEST_F (FileInfoTest, InJapaneseTheCaptionsAndTitleAreTranslatedAndTheValuesAreNot)

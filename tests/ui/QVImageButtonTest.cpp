@@ -373,8 +373,7 @@ TEST (QVImageButtonBehaviour, ReturnDoesNotClickAndReachesTheParent)
 
     parent.addToDesktop (0);
     parent.setVisible (true);
-    button.grabKeyboardFocus();
-    ASSERT_TRUE (button.hasKeyboardFocus (false));
+    ASSERT_TRUE (takeKeyboardFocus (button));
 
     auto* peer = parent.getPeer();
     ASSERT_NE (peer, nullptr);

@@ -8,6 +8,7 @@
 #include "BinaryData.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace
@@ -84,11 +85,25 @@ public:
             if (auto* top = manager->getModalComponent (0))
                 if (dynamic_cast<juce::AlertWindow*> (top) != nullptr
                     || dynamic_cast<juce::FileChooserDialogBox*> (top) != nullptr)
+                {
                     onModal (*top);
+
+                    // Posted after the box's own exit: it arrives once the box's callback has run.
+                    juce::MessageManager::callAsync ([settled = settled] { ++*settled; });
+                }
+    }
+
+    /** Runs the message loop until this many boxes have been answered and their callbacks have
+        run; fails the test when that takes longer than ten seconds. */
+    void awaitAnswers (int answers) const
+    {
+        EXPECT_TRUE (dispatchUntil ([this, answers] { return *settled >= answers; }))
+            << *settled << " of " << answers << " boxes answered";
     }
 
 private:
     std::function<void (juce::Component&)> onModal;
+    std::shared_ptr<int> settled = std::make_shared<int> (0);
 };
 
 class PreferencesTest : public testing::Test
@@ -226,8 +241,7 @@ TEST_P (CloseTest, AFolderIsCommittedHoweverTheDialogCloses)
             break;
     }
 
-    dispatchMessages (50);
-    EXPECT_EQ (dialog.getComponent(), nullptr);
+    EXPECT_TRUE (dispatchUntil ([this] { return dialog.getComponent() == nullptr; }));
     EXPECT_EQ (settings().getValue (SettingsKeys::libraryPath), "/Volumes/Disk/");
     EXPECT_EQ (folderChanges, 1);
 }
@@ -393,7 +407,7 @@ TEST_F (PreferencesTest, ChoosingAFolderShowsItAndCommitsItWhenTheDialogCloses)
         });
 
     panel->changeButton.triggerClick();
-    dispatchMessages (100);
+    user.awaitAnswers (2);
 
     ASSERT_EQ (notices.size(), 1u);
     EXPECT_EQ (notices[0].title, "Default path");
@@ -407,7 +421,7 @@ TEST_F (PreferencesTest, ChoosingAFolderShowsItAndCommitsItWhenTheDialogCloses)
     EXPECT_EQ (folderChanges, 0);
 
     pressEscape (*dialog);
-    dispatchMessages (50);
+    EXPECT_TRUE (dispatchUntil ([this] { return dialog.getComponent() == nullptr; }));
     EXPECT_EQ (settings().getValue (SettingsKeys::libraryPath), picked.getFullPathName() + "/");
     EXPECT_EQ (folderChanges, 1);
 }
@@ -469,7 +483,7 @@ TEST_P (TypedNameTest, OnlyAnExistingFolderIsTaken)
         });
 
     panel->changeButton.triggerClick();
-    dispatchMessages (100);
+    user.awaitAnswers (2);
     EXPECT_EQ (panel->folderEditor.getText(), c.taken ? chosen.getFullPathName() : "/Users/a/Music/");
 
     closeEverything();
@@ -498,7 +512,7 @@ TEST_F (PreferencesTest, CancellingTheChooserChangesNothing)
         });
 
     panel->changeButton.triggerClick();
-    dispatchMessages (100);
+    user.awaitAnswers (2);
     EXPECT_TRUE (chooserShown);
     EXPECT_EQ (panel->folderEditor.getText(), "/Users/a/Music/");
 
@@ -530,7 +544,8 @@ TEST_F (PreferencesTest, AQuitDuringTheNoticeOpensNoChooser)
         });
 
     panel->changeButton.triggerClick();
-    dispatchMessages (100);
+    user.awaitAnswers (1);
+    dispatchMessages (100); // a chooser opened now would be answered within it
 
     EXPECT_EQ (dialog.getComponent(), nullptr);
     EXPECT_FALSE (chooserShown);
@@ -561,7 +576,7 @@ TEST_F (PreferencesTest, AQuitDuringTheChooserLeavesTheGonePanelAlone)
         });
 
     panel->changeButton.triggerClick();
-    dispatchMessages (100);
+    user.awaitAnswers (2);
 
     EXPECT_EQ (dialog.getComponent(), nullptr);
     EXPECT_EQ (settings().getValue (SettingsKeys::libraryPath), "/Users/a/Music/");

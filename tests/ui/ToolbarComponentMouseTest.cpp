@@ -1,7 +1,7 @@
 #include "ToolbarComponentTestSupport.h"
+#include "WindowKeys.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -226,46 +226,21 @@ TEST_F (ToolbarMouseTest, RollKnobTurnsOnPast360)
 
 namespace
 {
-/** Runs a program to its end; its standard output, or nothing when it fails. */
-std::optional<juce::String> run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return std::nullopt;
-
-    const auto output = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (10000) || process.getExitCode() != 0)
-        return std::nullopt;
-
-    return output;
-}
-
 TEST_F (ToolbarMouseTest, SpaceInTheWindowClicksThePlayButton)
 {
     ASSERT_NO_FATAL_FAILURE (begin (stereoRecording()));
-    const auto title = "SonariumSpaceKeyTest" + juce::String (juce::Random::getSystemRandom().nextInt64());
-    view.getPeer()->setTitle (title);
+    auto* peer = view.getPeer();
+    ASSERT_NE (peer, nullptr);
 
-    // Other test programs may share the display: the window is looked for by its own title, and
-    // the key is sent again while another window took the focus in between.
-    std::optional<juce::String> windows;
-    for (int attempt = 0; attempt < 50 && ! windows.has_value(); ++attempt)
-    {
-        dispatchMessages (100);
-        windows = run ({ "xdotool", "search", "--name", title });
-    }
-    ASSERT_TRUE (windows.has_value()) << "xdotool found no window";
-    const auto window = juce::StringArray::fromLines (windows->trim())[0];
+    // Through the X server and the framework's key handling, as a key typed into the window: the
+    // play button's shortcut reads the key state that handling keeps. The key is addressed to
+    // this window, so that other test programs sharing the display neither take it nor matter.
+    ASSERT_TRUE (
+        ui_test::sendKeyToWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), "space"));
 
-    for (int attempt = 0; attempt < 10 && ! view.playButton.getToggleState(); ++attempt)
-    {
-        run ({ "xdotool", "windowfocus", "--sync", window });
-        dispatchMessages (100);
-        run ({ "xdotool", "key", "--window", window, "space" });
-        dispatchMessages (300);
-    }
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! view.playButton.getToggleState() && juce::Time::getMillisecondCounter() < deadline)
+        dispatchMessages();
 
     EXPECT_TRUE (view.playButton.getToggleState());
     EXPECT_TRUE (player.isPlaying());

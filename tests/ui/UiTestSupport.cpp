@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include <memory>
+
 namespace
 {
 /** The framework keeps the last 128 layouts of each of its text drawing calls, keyed by the font's
@@ -175,6 +177,42 @@ juce::Image solidPicture (int width, int height, juce::Colour colour)
 void dispatchMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool dispatchUntil (const std::function<bool()>& condition, int deadlineMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        dispatchMessages (10);
+    }
+
+    return true;
+}
+
+void deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    EXPECT_TRUE (dispatchUntil ([delivered] { return *delivered; })) << "the posted messages were not delivered";
+}
+
+bool takeKeyboardFocus (juce::Component& component, int deadlineMilliseconds)
+{
+    return dispatchUntil (
+        [&component]
+        {
+            if (component.hasKeyboardFocus (true))
+                return true;
+
+            component.grabKeyboardFocus();
+            return component.hasKeyboardFocus (true);
+        },
+        deadlineMilliseconds);
 }
 
 bool hasJapanese (const juce::String& text)

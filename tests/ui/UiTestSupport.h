@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,3 +77,18 @@ juce::Image solidPicture (int width, int height, juce::Colour colour);
 
 /** Runs the message loop for a moment, so that posted clicks and change messages arrive. */
 void dispatchMessages (int milliseconds = 20);
+
+/** Runs the message loop until the condition holds or the deadline passes. Returns whether the
+    condition holds. */
+bool dispatchUntil (const std::function<bool()>& condition, int deadlineMilliseconds = 10000);
+
+/** Runs the message loop until every message posted so far has been delivered (a message posted now
+    arrives after them), such as the callback of a box that has just left its modal state. Fails
+    the test when that takes longer than ten seconds. */
+void deliverPostedMessages();
+
+/** Gives the component the keyboard focus and waits, up to the deadline, until it holds it.
+    The X server maps a new window and hands out the input focus in its own time, and the test
+    programs that run beside this one on the same display take the focus for their own windows,
+    so one request is not always enough. Returns whether the component has the focus. */
+bool takeKeyboardFocus (juce::Component& component, int deadlineMilliseconds = 5000);
