@@ -16,7 +16,6 @@ namespace
 {
 constexpr int serverStartMilliseconds = 10000;
 constexpr int deviceOpenMilliseconds = 10000;
-constexpr int dialogMilliseconds = 5000;
 constexpr int quitMilliseconds = 10000;
 
 // The program takes about two seconds to let go of a device whose server went (the framework's ALSA

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int dialogMilliseconds = 5000;
 constexpr const char* menuTitle = "menu"; // the framework's title for a popup menu's window
 
 WavFixture recordingFixture (const juce::String& codingHistory)
@@ -190,7 +189,9 @@ TEST (ProgramConversionTest, TheRowMenuConvertsAnAFormatRecording)
         // recording (the framework's own chooser: no zenity or kdialog here).
         const auto chooser = waitForWindow (juce::translate ("Select a file"), dialogMilliseconds);
         if (chooser.isNotEmpty())
+        {
             EXPECT_TRUE (waitForPainted (chooser, dialogMilliseconds));
+        }
         return chooser;
     };
 

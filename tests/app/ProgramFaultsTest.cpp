@@ -17,9 +17,7 @@
 
 namespace
 {
-constexpr int menuBarHeight = 24;
 constexpr int quitMilliseconds = 5000;
-constexpr int dialogMilliseconds = 5000;
 
 // In the window (1024 x 640, the menu bar above the content): the library's rows start below its
 // 32-pixel header, 28 pixels each; the player view lies at (296, 80) of the content.

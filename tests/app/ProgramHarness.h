@@ -13,6 +13,12 @@ inline constexpr const char* programTitle = "KEVA Sonarium";
     for a loaded machine (the first start after a build was once seen to take over ten seconds). */
 inline constexpr int programStartMilliseconds = 30000;
 
+/** The height of the main window's in-window menu bar, above its content. */
+inline constexpr int menuBarHeight = 24;
+
+/** How long the tests wait for a dialog to open or close, at most. */
+inline constexpr int dialogMilliseconds = 5000;
+
 /** True when the test runs on a display (the test command gives it one: tools/with-display). */
 inline bool hasDisplay()
 {

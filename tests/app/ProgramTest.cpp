@@ -12,8 +12,6 @@ namespace
 {
 constexpr int screenWidth = 1280; // tools/with-display's screen
 constexpr int screenHeight = 800;
-constexpr int menuBarHeight = 24;
-constexpr int dialogMilliseconds = 5000;
 
 /** Fails loudly when the test runs without the display and audio that the test command provides. */
 void requireDisplay()

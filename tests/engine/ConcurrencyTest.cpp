@@ -40,20 +40,7 @@ TEST (ConcurrencyTest, MessageThreadWorksWhileTheDeviceRenders)
 
     AudioPlayer player;
     prepareDecoderAndPlayer (player, 480, 48000.0);
-    std::atomic<bool> stop { false };
-    std::atomic<int> callbacks { 0 };
-
-    std::thread device (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (6, 480);
-
-            while (! stop.load())
-            {
-                renderDeviceBlock (player, juce::AudioSourceChannelInfo (&buffer, 0, 441 + callbacks.load() % 40));
-                callbacks.fetch_add (1);
-            }
-        });
+    DeviceThread device (player, 6, 480, [] (int blocks) { return 441 + blocks % 40; });
 
     for (int round = 0; round < 40; ++round)
     {
@@ -89,18 +76,11 @@ TEST (ConcurrencyTest, MessageThreadWorksWhileTheDeviceRenders)
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
 
-    // On a busy machine the device thread may not have run yet: give it its turn.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-    while (callbacks.load() < 10 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
-
-    stop.store (true);
-    device.join();
+    device.finish();
     decoderDelegate.store (nullptr);
 
     EXPECT_TRUE (audioEnabled.load());
-    EXPECT_GT (callbacks.load(), 0);
+    EXPECT_GT (device.blocksRendered(), 0);
 }
 
 namespace

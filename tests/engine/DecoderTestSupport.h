@@ -5,7 +5,10 @@
 #include "recording/SRFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <thread>
 #include <utility>
 
 /** The block decoder as the main component runs it, with the output mode it would read from the
@@ -96,4 +99,72 @@ public:
 
 private:
     std::map<std::pair<float, float>, int> frames;
+};
+
+/** The audio device's thread as the tests stand it in: it renders the player's output without
+    pause, from construction until finish() or destruction (so that an assertion that ends the test
+    early does not leave it running). Each block has the length blockFramesFor gives for the number
+    of blocks rendered before it; onBlock, when given, sees every block on that thread. */
+class DeviceThread
+{
+public:
+    using BlockFrames = std::function<int (int blocksRendered)>;
+    using BlockCheck = std::function<void (const juce::AudioBuffer<float>& block, int frames)>;
+
+    DeviceThread (juce::AudioSource& player,
+                  int numChannels,
+                  int bufferFrames,
+                  BlockFrames blockFramesFor,
+                  BlockCheck onBlock = {})
+        : framesFor (std::move (blockFramesFor))
+        , check (std::move (onBlock))
+        , thread (
+              [this, &player, numChannels, bufferFrames]
+              {
+                  juce::AudioBuffer<float> buffer (numChannels, bufferFrames);
+
+                  while (! stopRequested.load())
+                  {
+                      const int frames = framesFor (blocks.load());
+                      renderDeviceBlock (player, juce::AudioSourceChannelInfo (&buffer, 0, frames));
+
+                      if (check != nullptr)
+                          check (buffer, frames);
+
+                      blocks.fetch_add (1);
+                  }
+              })
+    {
+    }
+
+    ~DeviceThread() { stop(); }
+
+    /** Stops the thread once it has rendered ten blocks: on a busy machine it may not have run yet,
+        so it is given its turn, for ten seconds at most. */
+    void finish()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (blocks.load() < 10 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+
+        stop();
+    }
+
+    int blocksRendered() const { return blocks.load(); }
+
+private:
+    void stop()
+    {
+        stopRequested.store (true);
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    const BlockFrames framesFor;
+    const BlockCheck check;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread; // last: it starts once everything it reads is in place
 };

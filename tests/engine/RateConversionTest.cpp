@@ -338,26 +338,19 @@ TEST (RateConversionHandOverTest, MessageThreadLoadsAndMovesWhileTheDeviceConver
     decoderDelegate.store (&passThrough);
     AudioPlayer player;
     prepareDecoderAndPlayer (player, 480, deviceRate);
-    std::atomic<bool> stop { false };
-    std::atomic<int> callbacks { 0 }, outOfRange { 0 };
+    std::atomic<int> outOfRange { 0 };
 
-    std::thread device (
-        [&]
+    DeviceThread device (
+        player,
+        2,
+        480,
+        [] (int blocks) { return 400 + blocks % 81; },
+        [&outOfRange] (const juce::AudioBuffer<float>& block, int frames)
         {
-            juce::AudioBuffer<float> buffer (2, 480);
-
-            while (! stop.load())
-            {
-                const int frames = 400 + callbacks.load() % 81;
-                renderDeviceBlock (player, juce::AudioSourceChannelInfo (&buffer, 0, frames));
-
-                for (int c = 0; c < 2; ++c)
-                    for (int f = 0; f < frames; ++f)
-                        if (! (std::abs (buffer.getSample (c, f)) <= largestSample))
-                            outOfRange.fetch_add (1);
-
-                callbacks.fetch_add (1);
-            }
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < frames; ++f)
+                    if (! (std::abs (block.getSample (c, f)) <= largestSample))
+                        outOfRange.fetch_add (1);
         });
 
     for (int round = 0; round < 24; ++round)
@@ -382,16 +375,9 @@ TEST (RateConversionHandOverTest, MessageThreadLoadsAndMovesWhileTheDeviceConver
             player.stop();
     }
 
-    // On a busy machine the device thread may not have run yet: give it its turn.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-    while (callbacks.load() < 10 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
-
-    stop.store (true);
-    device.join();
+    device.finish();
     decoderDelegate.store (nullptr);
 
-    EXPECT_GT (callbacks.load(), 0);
+    EXPECT_GT (device.blocksRendered(), 0);
     EXPECT_EQ (outOfRange.load(), 0) << "samples beyond what the recordings hold";
 }

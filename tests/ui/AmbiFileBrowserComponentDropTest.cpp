@@ -253,19 +253,14 @@ public:
                                                bounds.withTop (bounds.getBottom() - 1),
                                                bounds.withWidth (1),
                                                bounds.withLeft (bounds.getRight() - 1) };
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (std::all_of (std::begin (edges),
-                             std::end (edges),
-                             [this] (auto edge) { return painted.containsRectangle (edge); }))
-                return true;
-
-            dispatchMessages (10);
-        }
-
-        return false;
+        return dispatchUntil (
+            [this, &edges]
+            {
+                return std::all_of (std::begin (edges),
+                                    std::end (edges),
+                                    [this] (auto edge) { return painted.containsRectangle (edge); });
+            },
+            milliseconds);
     }
 
     AmbiFileBrowserComponent& panel;

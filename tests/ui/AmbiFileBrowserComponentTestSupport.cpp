@@ -147,18 +147,11 @@ juce::Point<int> rowCentre (int row)
 
 void waitForDragImageToFade (const juce::DragAndDropContainer& container)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (container.isDragAndDropActive() || juce::Desktop::getInstance().getAnimator().isAnimating())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            ADD_FAILURE() << "the image of the last drag did not go";
-            return;
-        }
-
-        dispatchMessages (20);
-    }
+    EXPECT_TRUE (dispatchUntil (
+        [&container]
+        { return ! container.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); },
+        5000))
+        << "the image of the last drag did not go";
 }
 } // namespace libraryPanelTest
 

@@ -521,20 +521,19 @@ protected:
     /** The message box that shows within a few seconds, or none. */
     static juce::AlertWindow* waitForBox()
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        juce::AlertWindow* box = nullptr;
+        dispatchUntil (
+            [&box]
+            {
+                auto& desktop = juce::Desktop::getInstance();
 
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            auto& desktop = juce::Desktop::getInstance();
+                for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
+                    box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
 
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                    return box;
-
-            dispatchMessages (10);
-        }
-
-        return nullptr;
+                return box != nullptr;
+            },
+            5000);
+        return box;
     }
 };
 

@@ -260,13 +260,13 @@ TEST_F (FrameworkChooserTest, ItsOwnTextsAndItsOverwriteQuestionAreJapanese)
     saveButton->triggerClick();
 
     std::vector<gui_test::ShownBox> boxes;
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (boxes.empty() && juce::Time::getMillisecondCounter() < deadline)
-    {
-        dispatchMessages (10);
-        boxes = gui_test::shownBoxes();
-    }
+    dispatchUntil (
+        [&boxes]
+        {
+            boxes = gui_test::shownBoxes();
+            return ! boxes.empty();
+        },
+        5000);
 
     ASSERT_EQ (boxes.size(), 1u) << "no overwrite question";
     EXPECT_EQ (boxes[0].title, juce::String::fromUTF8 ("同じ名前のファイルがあります"));

@@ -238,11 +238,7 @@ TEST_F (ToolbarMouseTest, SpaceInTheWindowClicksThePlayButton)
     ASSERT_TRUE (
         ui_test::sendKeyToWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), "space"));
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! view.playButton.getToggleState() && juce::Time::getMillisecondCounter() < deadline)
-        dispatchMessages();
-
-    EXPECT_TRUE (view.playButton.getToggleState());
+    EXPECT_TRUE (dispatchUntil ([this] { return view.playButton.getToggleState(); }, 5000));
     EXPECT_TRUE (player.isPlaying());
     view.playPauseClicked();
 }

@@ -4,14 +4,10 @@
 #include "Settings.h"
 #include "commands/Commands.h"
 #include "dialogs/ConversionFlow.h"
-#include "jobs/RenderJobs.h"
-#include "recording/FormatNames.h"
-#include "recording/RegularFile.h"
 #include "theme/Fonts.h"
 #include "theme/ThemeColours.h"
 
 #include <cstring>
-#include <system_error>
 
 namespace
 {

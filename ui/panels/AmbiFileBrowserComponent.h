@@ -7,7 +7,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <optional>
 
 /** The library panel: the list of the user's recordings (NAME and FORMAT), an add button, a convert
     button shown only for an A-format row, a row menu on the right mouse button, removal with the

@@ -662,10 +662,9 @@ void ToolbarComponent::showOpenedRecording (AudioPlayer& openedPlayer)
         c->setVisible (ambisonics);
 
     const double length = player->getLengthInSeconds();
-    const auto zero = formatTime (0.0);
     const auto whole = formatTime (length);
-    timeLabel.setText (zero + " / " + whole, juce::dontSendNotification);
-    startLabel.setText (zero, juce::dontSendNotification);
+    showTime (0.0, length);
+    startLabel.setText (formatTime (0.0), juce::dontSendNotification);
     endLabel.setText (whole, juce::dontSendNotification);
     exportLabel.setText (whole, juce::dontSendNotification);
 
