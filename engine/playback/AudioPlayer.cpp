@@ -4,6 +4,8 @@
 #include "dsp/DecoderKernels.h"
 #include "recording/RegularFile.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int scratchChannels = 6;
@@ -153,10 +155,11 @@ bool AudioPlayer::wrapAtTrimEnd (SRFile& file)
 
     // A trim end at the recording's end stops playback there rather than looping. JUCE's transport
     // sees its stream end only once its position is two frames past the last: it is left the
-    // block that takes it there, and stops.
+    // block that takes it there, and stops. The end is compared in whole frames: the length in
+    // seconds times the rate can come back just below the length.
     const auto length = transport.getTotalLength();
 
-    if (transport.isPlaying() && end >= (double) length && heard <= length + 1)
+    if (transport.isPlaying() && std::llround (end) >= length && heard <= length + 1)
         return false;
 
     transport.setPosition (trimStart.load());

@@ -267,10 +267,33 @@ TEST_F (PlayerFixture, TrimRangeRulesAndWrap)
     }
 }
 
-TEST_F (PlayerFixture, PlayingToTheEndStopsAndReturnsToTheStart)
+struct PlayToTheEndCase
 {
-    const auto file = writeRecording ("short.wav", 2, 3000, "Ambisonics=Stereo;");
+    const char* label;
+    int channels; // 2: played as it stands; 4: through the decoder, which the test passes through
+    int frames; // the recording's length
+    int blockFrames; // the device's buffers
+};
+
+void PrintTo (const PlayToTheEndCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PlayToTheEndTest
+    : public PlayerFixture
+    , public testing::WithParamInterface<PlayToTheEndCase>
+{
+};
+
+TEST_P (PlayToTheEndTest, StopsAndReturnsToTheStart)
+{
+    const auto& c = GetParam();
+    const auto file =
+        writeRecording ("short.wav", c.channels, c.frames, c.channels == 2 ? "Ambisonics=Stereo;" : "Rec Mode=FuMa;");
     const FrameFinder finder (readAllSamples (file));
+    PassThroughDelegate passThrough;
+    decoderDelegate.store (&passThrough);
 
     AudioPlayer player;
     player.prepareToPlay (512, rate);
@@ -290,33 +313,47 @@ TEST_F (PlayerFixture, PlayingToTheEndStopsAndReturnsToTheStart)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     listener.changes = 0;
 
-    juce::AudioBuffer<float> device (2, 512);
-    int lastFrame = -1, callbacks = 0;
+    juce::AudioBuffer<float> device (2, c.blockFrames);
+    int lastFrame = -1, callbacks = 0, heardAgain = 0;
 
-    while (player.isPlaying() && callbacks < 20)
+    while (player.isPlaying() && callbacks < c.frames / c.blockFrames + 20)
     {
-        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 512));
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, c.blockFrames));
         ++callbacks;
         EXPECT_LE (player.getCurrentPosition(), player.getLengthInSeconds());
 
-        for (const int frame : framesOf (device, finder, 0, 512))
+        for (const int frame : framesOf (device, finder, 0, c.blockFrames))
+        {
+            heardAgain += frame >= 0 && frame <= lastFrame ? 1 : 0;
             lastFrame = juce::jmax (lastFrame, frame);
+        }
     }
 
     EXPECT_FALSE (player.isPlaying());
-    EXPECT_EQ (lastFrame, 2999); // the recording played to its last frame before it stopped
+    EXPECT_EQ (lastFrame, c.frames - 1); // the recording played to its last frame before it stopped
+    EXPECT_EQ (heardAgain, 0) << "frames heard again: the recording went on from the trim start";
     EXPECT_EQ (listener.changes, 0); // delivered on the message thread, not from the callback
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_GE (listener.changes, 1); // the transport's stop, forwarded
 
     // The next callback puts the position back at the trim start and stays silent.
     device.setSample (0, 0, 1.0f);
-    renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 512));
-    EXPECT_EQ (device.getMagnitude (0, 512), 0.0f);
+    renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, c.blockFrames));
+    EXPECT_EQ (device.getMagnitude (0, c.blockFrames), 0.0f);
     EXPECT_DOUBLE_EQ (player.getCurrentPosition(), 0.0125);
     EXPECT_FALSE (player.isPlaying());
     player.removeChangeListener (&listener);
 }
+
+// A buffer that ends on the recording's last frame leaves the transport playing until the next
+// one. Through the decoder, frames decoded ahead wait to be heard.
+INSTANTIATE_TEST_SUITE_P (Player,
+                          PlayToTheEndTest,
+                          testing::Values (PlayToTheEndCase { "BuffersPastTheEnd", 2, 3000, 512 },
+                                           PlayToTheEndCase { "BuffersEndingOnTheEnd", 2, 3000, 1000 },
+                                           PlayToTheEndCase { "DecodedPastTheEnd", 4, 3000, 512 },
+                                           PlayToTheEndCase { "DecodedEndingOnTheEnd", 4, 3008, 64 }),
+                          [] (const auto& param) { return std::string (param.param.label); });
 
 TEST_F (PlayerFixture, RefusedAndMissingFilesLeaveNoRecording)
 {
@@ -563,6 +600,8 @@ struct ResamplingCase
     const char* name;
     double fileRate, deviceRate;
     int channels;
+    int frames = 0; // the recording's length; 0: one second
+    int bufferFrames = 441; // the device's buffers
 };
 
 void PrintTo (const ResamplingCase& c, std::ostream* out)
@@ -588,17 +627,18 @@ TEST_P (ResampledPlaybackTest, DeliversTheWholeRecordingAndLoopsAtTheTrimEnd)
     WavFixture fixture;
     fixture.numChannels = c.channels;
     fixture.sampleRate = c.fileRate;
-    fixture.numFrames = (juce::int64) c.fileRate; // one second
+    fixture.numFrames = c.frames > 0 ? c.frames : (juce::int64) c.fileRate;
+    const double seconds = (double) fixture.numFrames / c.fileRate;
     fixture.codingHistory = c.channels == 4 ? "Rec Mode=FuMa;" : "Ambisonics=Stereo;";
     fixture.signal = [] (int, juce::int64) { return 0.5f; };
     const auto file = fixture.writeTo (folder.file ("take.wav"));
 
-    constexpr int bufferFrames = 441;
+    const int bufferFrames = c.bufferFrames;
     const int slack = decodeBlockSize + 4; // frames decoded ahead, and the resampler's look-ahead
     AudioPlayer player;
     player.prepareToPlay (bufferFrames, c.deviceRate);
     ASSERT_TRUE (player.loadFile (file));
-    EXPECT_NEAR (player.getLengthInSeconds(), 1.0, 1.0 / c.deviceRate);
+    EXPECT_NEAR (player.getLengthInSeconds(), seconds, 1.0 / c.deviceRate);
     player.start();
 
     juce::AudioBuffer<float> device (2, bufferFrames);
@@ -618,9 +658,9 @@ TEST_P (ResampledPlaybackTest, DeliversTheWholeRecordingAndLoopsAtTheTrimEnd)
         }
     }
 
-    // One second at the device's rate, give or take the resampler's filter at both ends.
+    // The recording's length at the device's rate, give or take the resampler's filter at both ends.
     EXPECT_FALSE (player.isPlaying());
-    EXPECT_NEAR (sounding, c.deviceRate, 4);
+    EXPECT_NEAR (sounding, seconds * c.deviceRate, 4);
 
     // The trim range [0.25 s, 0.5 s) repeats, each turn a quarter of a second at the device's rate.
     renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, bufferFrames)); // back to the start
@@ -656,13 +696,17 @@ TEST_P (ResampledPlaybackTest, DeliversTheWholeRecordingAndLoopsAtTheTrimEnd)
         EXPECT_NEAR (frames, 0.25 * c.deviceRate, bufferFrames + slack);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates,
-                          ResampledPlaybackTest,
-                          testing::Values (ResamplingCase { "fourChannels44100On48000", 44100, 48000, 4 },
-                                           ResamplingCase { "fourChannels48000On44100", 48000, 44100, 4 },
-                                           ResamplingCase { "twoChannels44100On48000", 44100, 48000, 2 },
-                                           ResamplingCase { "twoChannels48000On44100", 48000, 44100, 2 }),
-                          [] (const testing::TestParamInfo<ResamplingCase>& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Rates,
+    ResampledPlaybackTest,
+    testing::Values (ResamplingCase { "fourChannels44100On48000", 44100, 48000, 4 },
+                     ResamplingCase { "fourChannels48000On44100", 48000, 44100, 4 },
+                     ResamplingCase { "twoChannels44100On48000", 44100, 48000, 2 },
+                     ResamplingCase { "twoChannels48000On44100", 48000, 44100, 2 },
+                     // 44109 frames at the device's rate (87 buffers), which
+                     // seconds times the rate give back just below 44109.
+                     ResamplingCase { "twoChannels48000On44100RoundedEnd", 48000, 44100, 2, 48010, 507 }),
+    [] (const testing::TestParamInfo<ResamplingCase>& p) { return std::string (p.param.name); });
 
 TEST_F (PlayerFixture, DecayingFilterTailsEndInZerosNotSubnormals)
 {
