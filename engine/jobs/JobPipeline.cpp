@@ -127,9 +127,10 @@ juce::String PendingWavFile::open (double sampleRate,
 {
     // The texts pass through the translation table with their placeholders, before the folder's
     // name and the system's reason go in.
-    const auto folder = destination.getParentDirectory().getFullPathName();
+    const auto parent = destination.getParentDirectory();
+    const auto folder = parent.getFullPathName();
 
-    if (! destination.getParentDirectory().isDirectory())
+    if (! parent.isDirectory())
         return juce::translate ("The folder FLDR does not exist.").replace ("FLDR", folder);
 
     auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), streamBufferBytes);
@@ -188,14 +189,14 @@ juce::String PendingWavFile::finish()
     }
 
     if (! temporary.overwriteTargetFileWithTemporary())
-        return "Unable to replace " + destination.getFullPathName() + ".";
+        return juce::translate ("Unable to replace FILE.").replace ("FILE", destination.getFullPathName());
 
     return {};
 }
 
 juce::String PendingWavFile::writeFailed() const
 {
-    return "Writing " + destination.getFileName() + " failed.";
+    return juce::translate ("Writing FILE failed.").replace ("FILE", destination.getFileName());
 }
 
 //==============================================================================
