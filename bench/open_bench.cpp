@@ -39,7 +39,9 @@ constexpr double targetSeconds = 0.5;
 constexpr long targetKiB = 64L * 1024;
 constexpr juce::int64 dataFrames = 4800;
 
-/** The peak resident size of this process so far, from the kernel's high-water mark. */
+/** Without a pid: the peak resident size of this process so far, from the kernel's high-water
+    mark. With one: that process's resident size now (the parent samples it while it runs, to stop a
+    child that grows past the cap). */
 long peakResidentKiB (pid_t pid = 0)
 {
     const auto status =

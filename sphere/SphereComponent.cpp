@@ -249,7 +249,7 @@ void SphereComponent::drawFrame()
     glColor4fv (axisCrossColour);
     drawIfPresent (scene.axisCross.get());
 
-    glLoadMatrixf (frame.speakerMatrix);
+    glLoadMatrixf (scene.speakerMatrix); // fixed since construction
 
     for (int arrow = 0; arrow < frame.speakerMarkerCount; ++arrow)
         drawMesh (frame.speakerMarkers[(size_t) arrow]);

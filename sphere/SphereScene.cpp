@@ -452,7 +452,6 @@ bool SphereScene::copyFrame (FrameCopy& into)
 
     updateMicAngles();
     std::copy (std::begin (modelMatrix), std::end (modelMatrix), into.modelMatrix);
-    std::copy (std::begin (speakerMatrix), std::end (speakerMatrix), into.speakerMatrix);
     into.layout = markerLayout.load();
     into.selectedMic = selectedMic.load();
 

@@ -69,8 +69,9 @@ public:
     /** Held by every writer of what a frame reads, and by a frame while it copies that. Recursive. */
     juce::CriticalSection lock;
 
-    // Orientation, column-major. Under the lock: written by setOrientation [message thread], read by
-    // frames [GL thread]. speakerMatrix is the fixed base orientation B the arrows are drawn with.
+    // Orientation, column-major. speakerMatrix is the fixed base orientation B the arrows are drawn
+    // with: written by the constructor only, read by frames without the lock. modelMatrix, under
+    // the lock: written by setOrientation [message thread], read by frames [GL thread].
     float speakerMatrix[16] {};
     float modelMatrix[16] {};
 
@@ -81,8 +82,9 @@ public:
     std::atomic<float> rightMicElevation { 0.0f };
     std::atomic<float> rightMicAzimuth { 0.0f };
 
-    // The content, under the lock: built by buildContent and freed by releaseContent [GL thread],
-    // the arrows rebuilt and the microphone markers moved [message thread], drawn [GL thread].
+    // The content: built by buildContent and freed by releaseContent [GL thread]. The arrows and the
+    // microphone markers are rebuilt and moved under the lock [message thread] and copied under it
+    // for each frame (copyFrame); the rest is drawn without the lock [GL thread].
     std::array<std::unique_ptr<SceneMesh>, 4> letters; // L, R, B, F
     std::unique_ptr<SceneMesh> topMarker;
     std::array<std::unique_ptr<SceneMesh>, 5> axisDots; // +X, -X, -Y, +Z, -Z
@@ -123,7 +125,7 @@ public:
     static std::vector<float> buildRingStrip (const float axis[3], float width);
 
     /** Draws the three rings in red, green and blue; leaves texturing and lighting on and the colour
-        white. [GL thread, under the lock] */
+        white. [GL thread; the rings are content only that thread builds: no lock] */
     void drawRings() const;
 
     /** Records the layout and rebuilds the speaker arrows (geometry only, no GL objects). Call it
@@ -166,7 +168,6 @@ public:
     struct FrameCopy
     {
         float modelMatrix[16] {};
-        float speakerMatrix[16] {};
         MarkerLayout layout = 0;
         int selectedMic = 0;
         std::array<SceneMesh, 4> micMarkers; // as micMarkers; a vertex count of 0 where there is none

@@ -42,9 +42,6 @@ public:
     /** The player loops at the trim end itself. */
     bool isLooping() const override { return false; }
 
-    /** True while the recording's rate differs from the device's. */
-    bool isConverting() const noexcept { return converting; }
-
 private:
     void passThrough (const juce::AudioSourceChannelInfo& request);
 

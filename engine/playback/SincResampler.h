@@ -59,8 +59,6 @@ public:
         input read ahead of the output, and the lead-in a seamless start needs. */
     int getHalfLength() const noexcept { return halfLength; }
 
-    int getNumChannels() const noexcept { return history.getNumChannels(); }
-
 private:
     void pull (juce::AudioSource& input, int frames);
 

@@ -26,7 +26,7 @@ namespace
         file, and the walk is bounded by the stream's length and maxWalkedChunks, so a header that
         lies about its sizes cannot make it loop. False when the stream is not a WAVE file. */
     template <typename Visit>
-    bool forEachChunk (juce::InputStream& source, bool& isRf64, Visit&& visit)
+    bool forEachChunk (juce::InputStream& source, Visit&& visit)
     {
         Window window (source);
         const auto totalLength = window.getTotalLength();
@@ -35,7 +35,7 @@ namespace
         if (! window.read (0, header, (int) riffHeaderBytes))
             return false;
 
-        isRf64 = idEquals (header, "RF64");
+        const bool isRf64 = idEquals (header, "RF64");
 
         if (! (idEquals (header, "RIFF") || isRf64) || ! idEquals (header + 8, "WAVE"))
             return false;
@@ -78,11 +78,10 @@ namespace
 
 bool readChunk (juce::InputStream& input, const char* chunkId, juce::MemoryBlock& result)
 {
-    bool isRf64 = false, found = false;
+    bool found = false;
     const auto wanted = fourcc (chunkId);
 
     forEachChunk (input,
-                  isRf64,
                   [&] (const Chunk& chunk)
                   {
                       if (chunk.id != wanted)

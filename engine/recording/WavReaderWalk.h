@@ -466,23 +466,24 @@ private:
         patches.push_back (patch);
     }
 
+    /** The value's lowest byteCount bytes, little-endian, as a RIFF file holds its numbers. */
+    static void putLittleEndian (char* bytes, juce::uint64 value, int byteCount)
+    {
+        for (int i = 0; i < byteCount; ++i)
+            bytes[i] = (char) ((value >> (8 * i)) & 0xff);
+    }
+
     void patch32 (juce::int64 offset, juce::uint32 value)
     {
         char bytes[4];
-
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = (char) ((value >> (8 * i)) & 0xff);
-
+        putLittleEndian (bytes, value, 4);
         patchBytes (offset, bytes, 4);
     }
 
     void patch64 (juce::int64 offset, juce::int64 value)
     {
         char bytes[8];
-
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = (char) (((juce::uint64) value >> (8 * i)) & 0xff);
-
+        putLittleEndian (bytes, (juce::uint64) value, 8);
         patchBytes (offset, bytes, 8);
     }
 
@@ -490,10 +491,7 @@ private:
     {
         char bytes[8];
         std::memcpy (bytes, id, 4);
-
-        for (int i = 0; i < 4; ++i)
-            bytes[4 + i] = (char) ((length >> (8 * i)) & 0xff);
-
+        putLittleEndian (bytes + 4, length, 4);
         patchBytes (offset, bytes, 8);
     }
 
