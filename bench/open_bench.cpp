@@ -197,10 +197,15 @@ std::vector<Chunk> chunksFor (const juce::String& kind, juce::int64 count)
     return chunks;
 }
 
+bool meetsTarget (const Result& result)
+{
+    return result.status == "ok" && result.seconds < targetSeconds && result.kib < targetKiB;
+}
+
 void printRow (const juce::String& name, const juce::File& file, const Result& result)
 {
     const auto megabytes = (double) file.getSize() / (1024.0 * 1024.0);
-    const bool onTarget = result.status == "ok" && result.seconds < targetSeconds && result.kib < targetKiB;
+    const bool onTarget = meetsTarget (result);
 
     std::printf ("%-16s %10.1f  %-8s %9.3f %10.1f  %-4s %s\n",
                  name.toRawUTF8(),
@@ -279,7 +284,7 @@ int main (int argc, char* argv[])
 
         const auto result = runChild (file);
         printRow (name, file, result);
-        allOnTarget = allOnTarget && result.status == "ok" && result.seconds < targetSeconds && result.kib < targetKiB;
+        allOnTarget = allOnTarget && meetsTarget (result);
         file.deleteFile();
     };
 

@@ -22,6 +22,7 @@
 // SincResampler exists, a second table follows: per pair, the CPU time of designing the filter
 // (done when a recording is loaded), its phases, taps, frames read ahead and table size.
 
+#include "ThreadCpu.h"
 #include "ToneMeasurement.h"
 #include "WavFixture.h"
 #include "dsp/BlockDecoder.h"
@@ -36,7 +37,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <thread>
@@ -75,13 +75,6 @@ public:
 private:
     int saved = -1;
 };
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
 
 /** Something that plays a recording at a device's rate, a callback at a time. */
 class Path
@@ -163,15 +156,7 @@ juce::File writeTones (const juce::File& destination,
     fixture.sampleRate = rate;
     fixture.numFrames = (juce::int64) (recordingSeconds * rate);
     fixture.codingHistory = "Ambisonics=Stereo;";
-    fixture.signal = [&] (int channel, juce::int64 frame)
-    {
-        float sum = 0.0f;
-
-        for (const double frequency : channelTones[(size_t) channel])
-            sum += tones::sine (amplitude, frequency, rate, frame);
-
-        return sum;
-    };
+    fixture.signal = tones::sumOfTones (channelTones, amplitude, rate);
     return fixture.writeTo (destination);
 }
 

@@ -11,13 +11,13 @@
 
 #include "GlxSupport.h"
 #include "SphereComponent.h"
+#include "ThreadCpu.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -35,13 +35,6 @@ constexpr int viewSize = 400;
 constexpr int drawOnlyFrames = 300;
 constexpr int warmUpFrames = 30;
 constexpr double displaySeconds = 5.0;
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
 
 double processCpuSeconds()
 {
@@ -221,24 +214,23 @@ void measureDisplay (BenchedSphere& sphere, const char* label, bool turning)
     processCpu = processCpuSeconds() - processCpuBefore;
     threadsAfter = cpuByThreadName();
     turner.stopTimer();
-    const auto measuredWaits = turner.waits;
+    auto waits = turner.waits;
 
     std::printf ("continuous repainting for %.1f s, %s:\n", elapsed, label);
     std::printf ("  %d frames, %.1f frames per second (target: at most 60)\n", frames, frames / elapsed);
     std::printf ("  render thread  %.1f %% of one core (target: at most 15 %%)\n", 100.0 * renderCpu / elapsed);
     std::printf ("  whole process  %.1f %% of one core, the software renderer's own threads included\n",
                  100.0 * processCpu / elapsed);
-    if (! measuredWaits.empty())
+    if (! waits.empty())
     {
-        auto sorted = measuredWaits;
-        std::sort (sorted.begin(), sorted.end());
+        std::sort (waits.begin(), waits.end());
         std::printf ("  message thread's wait in setOrientation over %d moves: mean %.3f ms, median %.3f ms, "
                      "99th percentile %.3f ms, longest %.3f ms\n",
-                     (int) sorted.size(),
-                     1.0e3 * mean (sorted),
-                     1.0e3 * sorted[sorted.size() / 2],
-                     1.0e3 * sorted[(sorted.size() * 99) / 100],
-                     1.0e3 * sorted.back());
+                     (int) waits.size(),
+                     1.0e3 * mean (waits),
+                     1.0e3 * waits[waits.size() / 2],
+                     1.0e3 * waits[(waits.size() * 99) / 100],
+                     1.0e3 * waits.back());
     }
 
     std::printf ("  by thread:\n");

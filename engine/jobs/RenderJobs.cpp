@@ -4,7 +4,6 @@
 #include "dsp/DecoderKernels.h"
 #include "jobs/JobPipeline.h"
 #include "jobs/ParallelBinaural.h"
-#include "recording/RegularFile.h"
 
 #include <cstring>
 #include <vector>
@@ -323,9 +322,6 @@ void convertBlock (Conversion conversion, const float* input, float* output, int
 
 JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eqEnabled, const juce::File& destination)
 {
-    if (! isRegularFile (source))
-        return JobOutcome::nothingDone();
-
     std::unique_ptr<SRFile> opened;
 
     try
@@ -334,7 +330,7 @@ JobOutcome convertRecording (const juce::File& source, int targetFormat, bool eq
     }
     catch (const std::runtime_error&)
     {
-        return JobOutcome::nothingDone(); // gone since it was tested
+        return JobOutcome::nothingDone(); // not there, or not a regular file
     }
 
     const auto& recording = *opened;

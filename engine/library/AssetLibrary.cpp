@@ -242,9 +242,6 @@ juce::File AssetLibrary::locateFile (const juce::String& libraryPath)
 
 std::optional<AssetLibrary::Row> AssetLibrary::describeFile (const juce::File& file)
 {
-    if (! isRegularFile (file))
-        return std::nullopt;
-
     try
     {
         const SRFile recording (file);
@@ -256,7 +253,7 @@ std::optional<AssetLibrary::Row> AssetLibrary::describeFile (const juce::File& f
     }
     catch (const std::runtime_error&)
     {
-        // The file went away between the check above and the opening: the same as a missing one.
+        // Not there, or not a regular file (a pipe, a device, a folder): not a recording.
         return std::nullopt;
     }
 }

@@ -284,8 +284,9 @@ bool AudioPlayer::loadFile (const juce::File& file)
     currentFile = std::move (opened);
     readerSource = std::move (source);
     resampledSource = std::move (resampled);
-    // No rate for the transport to correct: the source is at the device's rate already.
-    transport.setSource (resampledSource.get(), 0, nullptr, 0.0, channels);
+    // No rate for the transport to correct (its channel count serves only that): the source is at
+    // the device's rate already.
+    transport.setSource (resampledSource.get());
     currentFile->pendingFrames = 0;
     pendingChannels = 0;
     installedSourceChanged();
@@ -348,7 +349,7 @@ bool AudioPlayer::open (const juce::File& file, juce::String* errorText)
             prepareOutsideTheLock (*resampled);
 
             const juce::ScopedLock lock (callbackLock);
-            transport.setSource (resampled.get(), 0, nullptr, 0.0, openedChannels);
+            transport.setSource (resampled.get());
             resampledSource = std::move (resampled); // the one it replaces goes before its reader
             readerSource = std::move (source);
             installedSourceChanged();

@@ -186,13 +186,7 @@ SRFile::SRFile (const juce::File& file)
     if (! isRegularFile (file))
         throw std::runtime_error ("File does not exist");
 
-    // JUCE's reader reads the chunk headers and list entries four bytes at a time: through a
-    // buffer, not a system call each.
-    constexpr int readerBufferBytes = 64 * 1024;
-    auto clamped = std::make_unique<juce::BufferedInputStream> (
-        new WavChunks::ClampedChunkStream (std::make_unique<juce::FileInputStream> (file)),
-        readerBufferBytes,
-        true);
+    auto clamped = WavChunks::readerStreamOn (std::make_unique<juce::FileInputStream> (file));
     stream = clamped.get();
 
     juce::WavAudioFormat wav;

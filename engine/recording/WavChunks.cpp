@@ -157,6 +157,14 @@ int ClampedChunkStream::read (void* destBuffer, int maxBytesToRead)
     return numRead;
 }
 
+std::unique_ptr<juce::InputStream> readerStreamOn (std::unique_ptr<juce::InputStream> source)
+{
+    constexpr int readerBufferBytes = 64 * 1024;
+    return std::make_unique<juce::BufferedInputStream> (new ClampedChunkStream (std::move (source)),
+                                                        readerBufferBytes,
+                                                        true);
+}
+
 bool appendChunk (const juce::File& wavFile, const char* chunkId, const juce::MemoryBlock& data)
 {
     juce::int64 riffSize = 0;

@@ -119,6 +119,11 @@ private:
     std::vector<Patch> patches; // in order of offset
 };
 
+/** The stream JUCE's WAV reader is given on a recording: a ClampedChunkStream over the source,
+    read through a buffer, since the reader reads its chunk headers and list entries four bytes at a
+    time. [any thread] */
+std::unique_ptr<juce::InputStream> readerStreamOn (std::unique_ptr<juce::InputStream> source);
+
 /** Appends a chunk to a complete RIFF WAVE file and updates the RIFF size. RF64 files, and files
     that would grow past the RIFF limit, are left unchanged and give false. */
 bool appendChunk (const juce::File& wavFile, const char* chunkId, const juce::MemoryBlock& data);

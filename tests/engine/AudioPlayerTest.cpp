@@ -47,29 +47,6 @@ protected:
         prepareDecoderForDevice (rate);
     }
 
-    /** Runs the player as a device would, with buffers of the given sizes in turn. */
-    static juce::AudioBuffer<float>
-        play (AudioPlayer& player, const std::vector<int>& sizes, int totalFrames, int channels)
-    {
-        juce::AudioBuffer<float> stream (channels, totalFrames);
-        juce::AudioBuffer<float> device (channels, 4096);
-        int done = 0;
-
-        for (size_t i = 0; done < totalFrames; ++i)
-        {
-            const int n = std::min (sizes[i % sizes.size()], totalFrames - done);
-            device.clear();
-            renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, n));
-
-            for (int c = 0; c < channels; ++c)
-                stream.copyFrom (c, done, device, c, 0, n);
-
-            done += n;
-        }
-
-        return stream;
-    }
-
     /** One pass of the decoder over the recording's frames, a block at a time, with denormals
         flushed as the device callback flushes them; channels the recording lacks are silent. */
     static juce::AudioBuffer<float>
@@ -161,7 +138,7 @@ TEST_P (DeviceBufferTest, DeliversEveryDecodedFrameOnceInOrder)
         ASSERT_TRUE (player.loadFile (file));
         player.setSpatialEqEnabled (true);
         player.start();
-        const auto delivered = play (player, GetParam().sizes, frames, channels);
+        const auto delivered = renderAsDevice (player, GetParam().sizes, frames, channels);
 
         for (int c = 0; c < channels; ++c)
             for (int f = 0; f < frames; ++f)
@@ -211,7 +188,7 @@ TEST_F (PlayerFixture, TwoAndSixChannelRecordingsPlayAsTheyAre)
         player.prepareToPlay (441, rate);
         ASSERT_TRUE (player.loadFile (file));
         player.start();
-        const auto delivered = play (player, { 441 }, 5000, channels);
+        const auto delivered = renderAsDevice (player, { 441 }, 5000, channels);
 
         for (int c = 0; c < channels; ++c)
             for (int f = 0; f < 5000; ++f)
@@ -225,7 +202,7 @@ TEST_F (PlayerFixture, FourChannelRecordingOfOtherFormatPlaysSilentWhilePosition
     player.prepareToPlay (512, rate);
     ASSERT_TRUE (player.loadFile (writeRecording ("odd.wav", 4, 9000, "Rec Mode=Stereo;")));
     player.start();
-    const auto delivered = play (player, { 512 }, 4096, 2);
+    const auto delivered = renderAsDevice (player, { 512 }, 4096, 2);
 
     EXPECT_EQ (delivered.getMagnitude (0, 4096), 0.0f);
     EXPECT_NEAR (player.getCurrentPosition(), 4096 / rate, 64 / rate);
@@ -386,7 +363,7 @@ TEST_F (PlayerFixture, LoadingWhilePlayingOpensStoppedAtTheStart)
         player.prepareToPlay (512, rate);
         ASSERT_TRUE (player.loadFile (writeRecording ("a.wav", 4, 48000)));
         player.start();
-        play (player, { 512 }, 5120, 2);
+        renderAsDevice (player, { 512 }, 5120, 2);
         ASSERT_GT (player.getCurrentPosition(), 0.0);
 
         ASSERT_TRUE (player.loadFile (next));
@@ -396,12 +373,12 @@ TEST_F (PlayerFixture, LoadingWhilePlayingOpensStoppedAtTheStart)
         EXPECT_DOUBLE_EQ (player.getTrimEnd(), 0.5);
 
         // Until it is started, nothing of the new recording is heard and its position stays.
-        const auto beforeStart = play (player, { 512 }, 2048, 2);
+        const auto beforeStart = renderAsDevice (player, { 512 }, 2048, 2);
         EXPECT_EQ (beforeStart.getMagnitude (0, 2048), 0.0f) << channels;
         EXPECT_EQ (player.getCurrentPosition(), 0.0) << channels;
 
         player.start();
-        const auto started = play (player, { 512 }, 1024, 2);
+        const auto started = renderAsDevice (player, { 512 }, 1024, 2);
         EXPECT_EQ (framesOf (started, finder, 0, 1024), run (0, 1024)) << channels;
         decoderDelegate.store (&delegate);
     }
@@ -544,12 +521,12 @@ TEST_F (PlayerFixture, AmbisonicsRecordingsWithMissingChannelsDecodeThemAsSilenc
         player.prepareToPlay (480, rate);
         ASSERT_TRUE (player.loadFile (writeRecording ("full.wav", 4, 9000)));
         player.start();
-        play (player, { 480 }, 4800, 2);
+        renderAsDevice (player, { 480 }, 4800, 2);
 
         resetDecoder();
         ASSERT_TRUE (player.loadFile (file));
         player.start();
-        const auto delivered = play (player, { 480 }, frames, 2);
+        const auto delivered = renderAsDevice (player, { 480 }, frames, 2);
 
         for (int c = 0; c < 2; ++c)
             for (int f = 0; f < frames; ++f)
@@ -729,7 +706,7 @@ TEST_F (PlayerFixture, DecayingFilterTailsEndInZerosNotSubnormals)
         ASSERT_TRUE (player.loadFile (file));
         player.start();
 
-        const auto delivered = play (player, { 512 }, 90000, 6);
+        const auto delivered = renderAsDevice (player, { 512 }, 90000, 6);
         int subnormals = 0;
 
         for (int c = 0; c < 6; ++c)
@@ -784,16 +761,22 @@ TEST_P (NextRecordingTest, HoldsNothingOfTheRecordingPlayedBefore)
     const auto waitThenPlay = [&] (AudioPlayer& player)
     {
         Heard heard;
-        heard.whileStopped = play (player, { 480 }, framesStopped, channels);
+        heard.whileStopped = renderAsDevice (player, { 480 }, framesStopped, channels);
         player.start();
-        heard.afterStart = play (player, { 480 }, framesHeard, channels);
+        heard.afterStart = renderAsDevice (player, { 480 }, framesHeard, channels);
         return heard;
     };
 
-    resetDecoder();
+    // Each player from the same decoder state, prepared as the device does, the filter on.
+    const auto prepare = [] (AudioPlayer& player)
+    {
+        resetDecoder();
+        player.prepareToPlay (480, rate);
+        player.setSpatialEqEnabled (true);
+    };
+
     AudioPlayer fresh;
-    fresh.prepareToPlay (480, rate);
-    fresh.setSpatialEqEnabled (true);
+    prepare (fresh);
     ASSERT_TRUE (fresh.loadFile (next));
     const auto afterFreshStart = waitThenPlay (fresh);
 
@@ -805,13 +788,11 @@ TEST_P (NextRecordingTest, HoldsNothingOfTheRecordingPlayedBefore)
     for (const bool throughMissingRow : { false, true })
     {
         SCOPED_TRACE (throughMissingRow ? "through a missing row" : "directly");
-        resetDecoder();
         AudioPlayer player;
-        player.prepareToPlay (480, rate);
-        player.setSpatialEqEnabled (true);
+        prepare (player);
         ASSERT_TRUE (player.loadFile (earlier));
         player.start();
-        play (player, { 480 }, 9600, channels); // stopped mid-sound: every memory holds some
+        renderAsDevice (player, { 480 }, 9600, channels); // stopped mid-sound: every memory holds some
 
         if (throughMissingRow)
         {
@@ -822,12 +803,13 @@ TEST_P (NextRecordingTest, HoldsNothingOfTheRecordingPlayedBefore)
         const auto heard = waitThenPlay (player);
 
         for (int c = 0; c < channels; ++c)
+        {
             EXPECT_EQ (heard.whileStopped.getMagnitude (c, 0, framesStopped), 0.0f) << "channel " << c;
 
-        for (int c = 0; c < channels; ++c)
             for (int f = 0; f < framesHeard; ++f)
                 ASSERT_EQ (heard.afterStart.getSample (c, f), afterFreshStart.afterStart.getSample (c, f))
                     << "channel " << c << " frame " << f;
+        }
     }
 }
 

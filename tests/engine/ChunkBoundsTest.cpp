@@ -34,12 +34,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
     std::unique_ptr<juce::InputStream> input = std::make_unique<juce::FileInputStream> (file);
 
     if (throughOurStream)
-    {
-        constexpr int bufferBytes = 64 * 1024;
-        input = std::make_unique<juce::BufferedInputStream> (new WavChunks::ClampedChunkStream (std::move (input)),
-                                                             bufferBytes,
-                                                             true);
-    }
+        input = WavChunks::readerStreamOn (std::move (input));
 
     juce::WavAudioFormat wav;
     return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (input.release(), true));

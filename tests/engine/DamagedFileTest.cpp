@@ -30,18 +30,8 @@ juce::MemoryBlock validRecording (const TemporaryFolder& folder, std::optional<s
 /** Offset of the header of the first chunk with this id in a RIFF file's bytes. */
 size_t chunkOffset (const juce::MemoryBlock& bytes, const char* id)
 {
-    size_t position = 12;
-
-    while (position + 8 <= bytes.getSize())
-    {
-        const auto* header = static_cast<const char*> (bytes.getData()) + position;
-
-        if (std::memcmp (header, id, 4) == 0)
-            return position;
-
-        const auto length = juce::ByteOrder::littleEndianInt (header + 4);
-        position += 8 + length + (length & 1);
-    }
+    if (const auto position = findChunkHeader (bytes, id))
+        return *position;
 
     ADD_FAILURE() << "no chunk " << id;
     return 0;

@@ -4,12 +4,14 @@
 #include "dsp/BlockDecoder.h"
 #include "recording/SRFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 /** The block decoder as the main component runs it, with the output mode it would read from the
     navigation bar. */
@@ -100,6 +102,38 @@ public:
 private:
     std::map<std::pair<float, float>, int> frames;
 };
+
+/** Runs the player as a device would, with buffers of the given sizes in turn, and returns the
+    totalFrames it delivered. Before each buffer, meanwhile (when given) is called with the number
+    of buffers rendered so far, to act on the player as the message thread would between
+    callbacks. */
+inline juce::AudioBuffer<float> renderAsDevice (juce::AudioSource& player,
+                                                const std::vector<int>& sizes,
+                                                int totalFrames,
+                                                int channels,
+                                                const std::function<void (int callback)>& meanwhile = {})
+{
+    juce::AudioBuffer<float> stream (channels, totalFrames);
+    juce::AudioBuffer<float> device (channels, 4096);
+    int done = 0;
+
+    for (size_t i = 0; done < totalFrames; ++i)
+    {
+        if (meanwhile)
+            meanwhile ((int) i);
+
+        const int n = std::min (sizes[i % sizes.size()], totalFrames - done);
+        device.clear();
+        renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, n));
+
+        for (int c = 0; c < channels; ++c)
+            stream.copyFrom (c, done, device, c, 0, n);
+
+        done += n;
+    }
+
+    return stream;
+}
 
 /** The audio device's thread as the tests stand it in: it renders the player's output without
     pause, from construction until finish() or destruction (so that an assertion that ends the test

@@ -77,16 +77,7 @@ protected:
         start. */
     juce::AudioBuffer<float> play (const ChannelTones& channelTones, double amplitude)
     {
-        return play (
-            [&] (int channel, juce::int64 frame)
-            {
-                float sum = 0.0f;
-
-                for (const double frequency : channelTones[(size_t) channel])
-                    sum += tones::sine (amplitude, frequency, GetParam().recordingRate, frame);
-
-                return sum;
-            });
+        return play (tones::sumOfTones (channelTones, amplitude, GetParam().recordingRate));
     }
 
     juce::AudioBuffer<float> play (std::function<float (int, juce::int64)> signal,
@@ -107,21 +98,15 @@ protected:
         player.start();
 
         const int frames = (int) ((settleSeconds + measuredSeconds) * pair.deviceRate) + callbackFrames;
-        juce::AudioBuffer<float> delivered (2, frames);
-        juce::AudioBuffer<float> device (2, callbackFrames);
-
-        for (int done = 0, callback = 0; done < frames; done += callbackFrames, ++callback)
-        {
-            if (meanwhile)
-                meanwhile (player, callback);
-
-            renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, callbackFrames));
-
-            for (int c = 0; c < 2; ++c)
-                delivered.copyFrom (c, done, device, c, 0, std::min (callbackFrames, frames - done));
-        }
-
-        return delivered;
+        return renderAsDevice (player,
+                               { callbackFrames },
+                               frames,
+                               2,
+                               [&] (int callback)
+                               {
+                                   if (meanwhile)
+                                       meanwhile (player, callback);
+                               });
     }
 
     /** The measured stretch of a delivered channel. */
@@ -296,17 +281,12 @@ TEST (EqualRatesTest, EveryFramePlaysUnchanged)
         prepareDecoderAndPlayer (player, 441, rate);
         ASSERT_TRUE (player.loadFile (file));
         player.start();
-        juce::AudioBuffer<float> device (2, 441);
+        const auto delivered = renderAsDevice (player, { 441 }, 10000, 2);
         int mismatches = 0;
 
-        for (int done = 0; done + 441 <= 10000; done += 441)
-        {
-            renderDeviceBlock (player, juce::AudioSourceChannelInfo (&device, 0, 441));
-
-            for (int c = 0; c < 2; ++c)
-                for (int f = 0; f < 441; ++f)
-                    mismatches += device.getSample (c, f) != samples.getSample (c, done + f) ? 1 : 0;
-        }
+        for (int c = 0; c < 2; ++c)
+            for (int f = 0; f < 10000; ++f)
+                mismatches += delivered.getSample (c, f) != samples.getSample (c, f) ? 1 : 0;
 
         EXPECT_EQ (mismatches, 0) << rate << " Hz";
     }

@@ -516,20 +516,13 @@ namespace
     are; nothing when the file has no such chunk. */
 std::optional<std::pair<size_t, size_t>> findChunk (const juce::MemoryBlock& file, const char* id)
 {
-    const auto* bytes = static_cast<const unsigned char*> (file.getData());
-    size_t at = 12;
+    const auto header = findChunkHeader (file, id);
 
-    while (at + 8 <= file.getSize())
-    {
-        const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + at + 4);
+    if (! header.has_value())
+        return std::nullopt;
 
-        if (std::memcmp (bytes + at, id, 4) == 0)
-            return std::make_pair (at + 8, std::min (length, file.getSize() - at - 8));
-
-        at += 8 + length + (length & 1);
-    }
-
-    return std::nullopt;
+    const size_t length = juce::ByteOrder::littleEndianInt (static_cast<const char*> (file.getData()) + *header + 4);
+    return std::make_pair (*header + 8, std::min (length, file.getSize() - *header - 8));
 }
 
 juce::MemoryBlock dataChunkOf (const juce::File& wavFile)

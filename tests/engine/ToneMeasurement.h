@@ -5,6 +5,8 @@
 // centres) and the least-squares removal of a tone of known frequency.
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace tones
@@ -17,6 +19,22 @@ inline float sine (double amplitude, double frequencyHz, double rateHz, long lon
     // The phase is reduced in whole cycles first, so that it keeps its precision late in a file.
     const double cycles = std::fmod ((double) frame * frequencyHz / rateHz, 1.0);
     return (float) (amplitude * std::sin (2.0 * pi * cycles));
+}
+
+/** A recording's signal (channel, frame) in which channel c is the sum of sines of the amplitude at
+    the frequencies channelTones[c], sampled at rateHz. */
+inline std::function<float (int, long long)>
+    sumOfTones (std::vector<std::vector<double>> channelTones, double amplitude, double rateHz)
+{
+    return [channelTones = std::move (channelTones), amplitude, rateHz] (int channel, long long frame)
+    {
+        float sum = 0.0f;
+
+        for (const double frequency : channelTones[(size_t) channel])
+            sum += sine (amplitude, frequency, rateHz, frame);
+
+        return sum;
+    };
 }
 
 inline double decibels (double ratio)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                   .getChildFile ("sonarium-test-" + juce::Uuid().toString()))
@@ -154,4 +156,23 @@ float fixtureNoise (int channel, juce::int64 frame)
     x *= uint64_t { 0xbf58476d1ce4e5b9u };
     x ^= x >> 32;
     return (float) (x & 0xffff) / 65536.0f - 0.5f;
+}
+
+std::optional<size_t> findChunkHeader (const juce::MemoryBlock& riffBytes, const char* id)
+{
+    constexpr size_t riffHeaderBytes = 12, chunkHeaderBytes = 8;
+    size_t position = riffHeaderBytes;
+
+    while (position + chunkHeaderBytes <= riffBytes.getSize())
+    {
+        const auto* header = static_cast<const char*> (riffBytes.getData()) + position;
+
+        if (std::memcmp (header, id, 4) == 0)
+            return position;
+
+        const size_t length = juce::ByteOrder::littleEndianInt (header + 4);
+        position += chunkHeaderBytes + length + (length & 1);
+    }
+
+    return std::nullopt;
 }

@@ -66,5 +66,9 @@ class SRFile;
     through `printed` when given), so that test output stays readable. */
 std::unique_ptr<SRFile> openRecording (const juce::File& file, std::string* printed = nullptr);
 
+/** Where the header of the first chunk with this id starts in a RIFF file's bytes, following the
+    chunks' lengths from the first chunk on; nothing when no chunk has that id. */
+std::optional<size_t> findChunkHeader (const juce::MemoryBlock& riffBytes, const char* id);
+
 /** Deterministic noise in [-0.5, 0.5): different in every channel and frame. */
 float fixtureNoise (int channel, juce::int64 frame);
