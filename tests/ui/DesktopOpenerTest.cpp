@@ -86,23 +86,7 @@ TEST_P (DesktopOpenerTest, APressOnTheFileNameHandsTheFolderToTheOpenerAsOneArgu
     ASSERT_NE (info, nullptr);
 
     // A press on the file name, with the component's own way of revealing it.
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> onTheName (200.0f, 58.0f);
-    info->mouseDown (juce::MouseEvent (source,
-                                       onTheName,
-                                       {},
-                                       1.0f,
-                                       0.0f,
-                                       0.0f,
-                                       0.0f,
-                                       0.0f,
-                                       info.get(),
-                                       info.get(),
-                                       juce::Time::getCurrentTime(),
-                                       onTheName,
-                                       juce::Time::getCurrentTime(),
-                                       1,
-                                       false));
+    info->mouseDown (mousePressAt (*info, { 200.0f, 58.0f }));
 
     const auto arguments = opener.waitForStart (openerMilliseconds);
     ASSERT_TRUE (arguments.has_value()) << "the opener was not started";

@@ -499,22 +499,7 @@ TEST_F (FileInfoTest, APressOnTheFileNameAloneRevealsTheFile)
     {
         // The press goes to whatever the mouse would hit there.
         auto* target = info->getComponentAt (x, y);
-        const auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent event (source,
-                                      juce::Point<float> ((float) x, (float) y),
-                                      {},
-                                      1.0f,
-                                      0.0f,
-                                      0.0f,
-                                      0.0f,
-                                      0.0f,
-                                      info.get(),
-                                      info.get(),
-                                      juce::Time::getCurrentTime(),
-                                      juce::Point<float> ((float) x, (float) y),
-                                      juce::Time::getCurrentTime(),
-                                      1,
-                                      false);
+        const auto event = mousePressAt (*info, juce::Point<float> ((float) x, (float) y));
 
         if (target == info.get())
             info->mouseDown (event);

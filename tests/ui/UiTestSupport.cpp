@@ -174,6 +174,26 @@ juce::Image solidPicture (int width, int height, juce::Colour colour)
     return image;
 }
 
+juce::MouseEvent mousePressAt (juce::Component& component, juce::Point<float> where)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                             where,
+                             {},
+                             1.0f,
+                             0.0f,
+                             0.0f,
+                             0.0f,
+                             0.0f,
+                             &component,
+                             &component,
+                             now,
+                             where,
+                             now,
+                             1,
+                             false);
+}
+
 void dispatchMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

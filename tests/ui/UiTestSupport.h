@@ -75,6 +75,10 @@ bool hasJapanese (const juce::String& text);
 /** A picture of one opaque colour, made by the test. */
 juce::Image solidPicture (int width, int height, juce::Colour colour);
 
+/** A single press of the main mouse button at a point of the component, now, as the component's
+    own mouseDown would receive it (the component is both the event's component and originator). */
+juce::MouseEvent mousePressAt (juce::Component& component, juce::Point<float> where);
+
 /** Runs the message loop for a moment, so that posted clicks and change messages arrive. */
 void dispatchMessages (int milliseconds = 20);
 
